@@ -1,0 +1,38 @@
+# veloran_test(<name> LABEL <unit|scenario> SOURCES ... [LIBS ...])
+# One GoogleTest executable whose cases are registered with ctest under the given label.
+function(veloran_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock veloran_warnings)
+  target_compile_definitions(${name} PRIVATE
+    VELORAN_CONTENT_DIR="${VELORAN_CONTENT_DIR}"
+    VELORAN_SHARED_DIR="${VELORAN_SHARED_DIR}"
+    VELORAN_TEST_DIR="${CMAKE_SOURCE_DIR}/tests")
+  gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL}
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# veloran_benchmark(<name> SOURCES ... [LIBS ...])
+# A Google Benchmark executable; ctest runs it briefly (label benchmark) so it stays working.
+function(veloran_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark veloran_warnings)
+  target_compile_definitions(${name} PRIVATE VELORAN_CONTENT_DIR="${VELORAN_CONTENT_DIR}"
+                             VELORAN_TEST_DIR="${CMAKE_SOURCE_DIR}/tests")
+  add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.01)
+  set_tests_properties(${name} PROPERTIES LABELS benchmark
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt, in name order.
+function(veloran_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

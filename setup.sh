@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Veloran, builds it, and then either starts the game or runs every test.
+#   bash setup.sh play    install, build (release) and start the game in a window
+#   bash setup.sh test    install, build (release) and run every test (unit, scenario, content check)
+#   bash setup.sh build   install and build only
+set -euo pipefail
+cd "$(dirname "$0")"
+mode="${1:-build}"
+case "$mode" in play|test|build) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test or build)" >&2; exit 2;; esac
+
+packages=(build-essential cmake ninja-build ccache pkg-config
+          libsdl2-dev libsdl2-ttf-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-dejavu-core)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "setup.sh: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake --preset release >/dev/null
+cmake --build --preset release
+
+case "$mode" in
+  play) exec ./build/release/app/veloran "${@:2}" ;;
+  test)
+    export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+    ctest --preset all
+    if [ -x ./build/release/app/veloran-sim ]; then ./build/release/app/veloran-sim validate content; fi
+    ;;
+esac
