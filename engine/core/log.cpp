@@ -8,9 +8,12 @@ namespace engine {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -34,7 +37,9 @@ LogState& State() {
 namespace Log {
 void Write(LogLevel level, std::string_view text) {
     LogState& s = State();
-    const char* prefix = level == LogLevel::Info ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
+    const char* prefix = level == LogLevel::Info      ? ""
+                         : level == LogLevel::Warning ? "warning: "
+                                                      : "error: ";
     if (s.toStderr) fmt::print(stderr, "{}{}\n", prefix, text);
     if (s.file) {
         fmt::print(s.file, "{}{}\n", prefix, text);
@@ -63,7 +68,9 @@ void SetFile(const std::string& path) {
     if (s.file) std::fclose(s.file);
     s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
 }
-void SetStderr(bool on) { State().toStderr = on; }
+void SetStderr(bool on) {
+    State().toStderr = on;
+}
 }  // namespace Log
 
 LogCapture::LogCapture() {
@@ -71,7 +78,9 @@ LogCapture::LogCapture() {
         lines.push_back({level, std::string(text)});
     });
 }
-LogCapture::~LogCapture() { Log::RemoveSink(sinkId); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(sinkId);
+}
 bool LogCapture::Contains(std::string_view fragment) const {
     for (const auto& l : lines)
         if (l.text.find(fragment) != std::string::npos) return true;

@@ -18,9 +18,15 @@ const char* LogLevelName(LogLevel level);
 namespace Log {
 /// Writes one line. Embedded newlines are kept as written (callers log one line at a time).
 void Write(LogLevel level, std::string_view text);
-inline void Info(std::string_view text) { Write(LogLevel::Info, text); }
-inline void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-inline void Error(std::string_view text) { Write(LogLevel::Error, text); }
+inline void Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+inline void Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+inline void Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 template <typename... Args>
 void Infof(fmt::format_string<Args...> f, Args&&... args) {
@@ -47,7 +53,7 @@ void SetStderr(bool on);
 
 /// Collects every line logged while it lives; for tests.
 class LogCapture {
-public:
+  public:
     struct Line {
         LogLevel level;
         std::string text;
@@ -63,7 +69,7 @@ public:
     size_t Count(LogLevel level) const;
     void Clear() { lines.clear(); }
 
-private:
+  private:
     std::vector<Line> lines;
     int sinkId;
 };
