@@ -1,0 +1,62 @@
+#pragma once
+// The golden save files and the graphs they hold, shared by the codec and file tests.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Game/SavedData/LevelState.h"
+#include "ViruVeveva/FileUtils/Nrbf.h"
+
+namespace savedata_test {
+
+using Veloran::SavedData::LevelState;
+using ViruVeveva::FileUtils::Nrbf::NullObject;
+using ViruVeveva::FileUtils::Nrbf::SaveGraph;
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline Bytes Fixture(const std::string& name) {
+    return ReadBytes(std::filesystem::path(VELORAN_SHARED_DIR "/fixtures/save-files") / name);
+}
+
+inline std::vector<LevelState> States(std::initializer_list<int> values) {
+    std::vector<LevelState> states;
+    for (int v : values) states.push_back(static_cast<LevelState>(v));
+    return states;
+}
+
+inline std::vector<LevelState> Fresh5() {
+    return States({1, 1, 0, 0, 0});
+}
+
+inline std::vector<LevelState> Mixed27() {
+    auto states = States({4, 7, 4, 3, 5, 2, 4, 6, 3, 4, 2, 5, 3, 4, 1});
+    states.resize(27, LevelState::Locked);
+    return states;
+}
+
+struct Golden {
+    std::string file;
+    SaveGraph graph;
+};
+
+// Every fixture whose bytes the writer must reproduce exactly.
+inline std::vector<Golden> Goldens() {
+    return {
+        {"progress-fresh-5.ank", Fresh5()},
+        {"progress-mixed-27.ank", Mixed27()},
+        {"progress-undefined-value.ank", States({1, 2, 9, 0})},
+        {"progress-empty.ank", std::vector<LevelState>{}},
+        {"setting-true.ank", true},
+        {"setting-false.ank", false},
+    };
+}
+
+}  // namespace savedata_test
