@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
@@ -77,18 +78,21 @@ FileRead ReadStoredFile(const fs::path& path) {
             fmt::format("Could not open file \"{}\": {}", path.string(), ErrnoText(errno));
         return read;
     }
-    std::vector<std::uint8_t> buffer(GameSaveFile::MaxFileBytes);
-    std::size_t filled = 0;
+    // Read at most MaxFileBytes: a graph is complete long before that, and a later tail is
+    // never looked at.
+    std::vector<std::uint8_t> buffer;
+    std::uint8_t chunk[4096];
     int readError = 0;
-    while (filled < buffer.size()) {
-        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+    while (buffer.size() < GameSaveFile::MaxFileBytes) {
+        const std::size_t want = std::min(sizeof chunk, GameSaveFile::MaxFileBytes - buffer.size());
+        const ssize_t n = ::read(fd, chunk, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             readError = errno;
             break;
         }
         if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
+        buffer.insert(buffer.end(), chunk, chunk + n);
     }
     ::close(fd);
     if (readError != 0) {
@@ -96,7 +100,6 @@ FileRead ReadStoredFile(const fs::path& path) {
             fmt::format("Could not read file \"{}\": {}", path.string(), ErrnoText(readError));
         return read;
     }
-    buffer.resize(filled);
 
     Nrbf::ReadResult decoded = Nrbf::ReadSaveGraph(buffer);
     read.bytes = std::move(buffer);
