@@ -10,7 +10,13 @@ namespace engine {
 
 namespace {
 Engine* gCurrent = nullptr;
+// Generations are unique for the whole process, so a handle kept from an earlier engine (a
+// static instance field in a test run, say) can never resolve to an object of a later one.
+uint32_t gGeneration = 1;
+uint32_t NextGeneration() {
+    return ++gGeneration;
 }
+}  // namespace
 
 namespace detail {
 struct RoutineRecord {
@@ -80,12 +86,13 @@ struct Engine::Impl {
             slots.push_back({});
         }
         slots[index].ptr = ptr;
+        slots[index].generation = NextGeneration();
         Publish();
         return index;
     }
     static void Retire(std::vector<detail::Slot>& slots, uint32_t index) {
         slots[index].ptr = nullptr;
-        ++slots[index].generation;
+        slots[index].generation = NextGeneration();
     }
 
     std::vector<GameObject*>& RootListOf(const GameObject* o) {
@@ -189,6 +196,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent, bool acti
     if (parent && parent->destroyed) parent = nullptr;
     auto* o = new GameObject();
     o->name = std::move(name);
+    o->components.reserve(4);  // most objects carry a few components: one allocation
     o->instanceId = NextInstanceId();
     o->slot = impl->AllocSlot(impl->objectSlots, impl->freeObjectSlots, o);
     o->slotGeneration = impl->objectSlots[o->slot].generation;
@@ -335,7 +343,9 @@ void Engine::EndBatch() {
 
 void Engine::Destroy(GameObject* obj) {
     if (!obj || obj->destroyed) return;
+    // A leaf (the common case) needs no list; callbacks may destroy more, so no shared scratch.
     std::vector<GameObject*> subtree;
+    subtree.reserve(obj->children.empty() ? 1 : 8);
     Impl::Preorder(obj, subtree);
     // Disable first, while handles still resolve, then retire every handle.
     for (GameObject* o : subtree) {
@@ -402,8 +412,9 @@ void Engine::FlushDestroyed() {
         }
         std::vector<GameObject*> objs;
         objs.swap(impl->destroyQueue);
+        std::vector<GameObject*> subtree;
         for (GameObject* root : objs) {
-            std::vector<GameObject*> subtree;
+            subtree.clear();
             Impl::Preorder(root, subtree);
             for (GameObject* o : subtree)
                 for (auto& c : o->components)
@@ -411,16 +422,41 @@ void Engine::FlushDestroyed() {
                         c->destroyedCallbackDone = true;
                         c->OnDestroy();
                     }
-            // Detach the root, then free the subtree, deepest first.
-            if (root->parent) {
-                auto& v = root->parent->children;
-                auto it = std::find(v.begin(), v.end(), root);
-                if (it != v.end()) v.erase(it);
-            } else {
-                auto& v = impl->RootListOf(root);
-                auto it = std::find(v.begin(), v.end(), root);
-                if (it != v.end()) v.erase(it);
+        }
+        // Detach every destroyed root in one sweep per list (many cars die in one frame), then
+        // free the subtrees, deepest first.
+        bool rootsDirty = false;
+        std::vector<GameObject*> dirtyParents;
+        for (GameObject* root : objs) {
+            if (root->parent && !root->parent->destroyed) {
+                if (!root->parent->childrenDirty) {
+                    root->parent->childrenDirty = true;
+                    dirtyParents.push_back(root->parent);
+                }
+            } else if (!root->parent) {
+                rootsDirty = true;
             }
+        }
+        auto gone = [](const GameObject* o) { return o->destroyed; };
+        for (GameObject* p : dirtyParents) {
+            auto& v = p->children;
+            v.erase(std::remove_if(v.begin(), v.end(), gone), v.end());
+            p->childrenDirty = false;
+        }
+        if (rootsDirty) {
+            for (auto* list : {&impl->sceneRoots, &impl->keptRoots})
+                list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
+        }
+        for (GameObject* root : objs) {
+            // A root whose parent is also being destroyed is freed with that parent's subtree.
+            if (root->parent && root->parent->destroyed) {
+                bool parentQueued = false;
+                for (GameObject* q = root->parent; q; q = q->parent)
+                    if (std::find(objs.begin(), objs.end(), q) != objs.end()) parentQueued = true;
+                if (parentQueued) continue;
+            }
+            subtree.clear();
+            Impl::Preorder(root, subtree);
             for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
                 GameObject* o = *it;
                 for (auto& c : o->components)

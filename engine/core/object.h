@@ -240,6 +240,7 @@ class GameObject {
     bool activeInHierarchy = false;
     bool destroyed = false;
     bool pendingCreation = false;  // built inside an open batch: callbacks wait for its end
+    bool childrenDirty = false;    // destroyed children wait for one sweep at the frame end
     Vec3 localPosition;
     float localRotation = 0;
     Vec3 localScale{1, 1, 1};
