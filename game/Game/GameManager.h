@@ -1,0 +1,144 @@
+#pragma once
+// The controller of one level: goal and running counts, the reports of the cars, the end of the
+// level and its stars, chaos mode, pause, sound and colour-blind mode; plus the car creation and
+// removal, the player's input, the scene navigation and the saved-progress operations that the
+// level flow needs. One per level scene, reached through Instance().
+//
+// Its implementation is split by concern:
+//   GameManager.cpp          creation, counting, end of level, modes (level flow)
+//   GameManager_Cars.cpp     CreateCar, CreateCarForChaosMode, the car-making step, DestroyCar
+//   GameManager_Input.cpp    ManageInput, RaycastTrafficLight, RaycastAllCars, ToggleInteractables
+//   GameManager_Scenes.cpp   NextLevel ... LoadAsynced (scene navigation behind the fader)
+//   GameManager_Saved.cpp    LoadData ... UnlockLevel1 (saved progress and the cloud switch)
+#include <memory>
+#include <vector>
+
+#include "Game/CarsSpawnData.h"
+#include "ViruVeveva/Singleton.h"
+#include "engine/anim/anim.h"
+#include "engine/core/core.h"
+#include "engine/physics/physics.h"
+
+namespace Veloran {
+
+class Cars;
+class Path;
+class TrafficLight;
+struct LevelData;
+
+class GameManager : public ViruVeveva::Singleton<GameManager> {
+public:
+    // ---- authored ----
+    float TapRadius = 0.5f;
+    std::shared_ptr<const engine::Template> ScreenFaderTemplate;
+    engine::Color BlackCarsColor{0.18f, 0.18f, 0.2f, 1};
+    engine::LayerMask VehicleMask;
+    engine::LayerMask TrafficLightMask;
+    std::shared_ptr<const engine::anim::Controller> ColorBlind_TL_Controller;
+    std::shared_ptr<const engine::anim::Controller> Normal_TL_Controller;
+    std::shared_ptr<const LevelData> levelData;
+
+    // ---- copied at creation ----
+    CarsSpawnData CarsData;
+    int MaxPoints = 0;
+
+    // ---- lifecycle ----
+    void OnCreate() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // ---- level flow ----
+    int CurrentScore() const { return _currentScore; }
+    void SetCurrentScore(int value);
+    void OnCarFinish(Cars& car);
+    void OnCarHit();
+    void OnCarAngry();
+    void VIPCrashed();
+    void AllDiamondCrossed();
+    void LevelCompleted();
+    void GameOnGoalScreen();
+    void GameStarted();
+    void ActivateChaosMode();
+    void TogglePauseGame();
+    void DeactivateAllTrafficLights();
+    void ToggleSound(bool value);
+    bool ColorBlindMode() const;
+    void SetColorBlindMode(bool value);
+    void ColorBlindModeChanged();
+    void LevelIsTutorail();
+    void ResetProgress();
+    int GetStarForCurrentLevel();
+
+    const LevelData* CurrentLevelData() const { return levelData.get(); }
+    int GetAccidentCount() const { return _collision; }
+    int GetAngryCount() const { return _angry; }
+    bool IsVipCrashed() const { return _vipCrashed; }
+    static engine::Vec3 LightSourcePosition() { return {-25.0f, -21.9f, 0.0f}; }
+
+    bool CanFail() const { return canFail; }
+    bool LevelActive() const { return levelActive; }
+    bool GamePaused() const { return gamePaused; }
+    bool ChaosMode() const { return chaosMode; }
+    bool ProcessInput() const { return processInput; }
+
+    // ---- cars ----
+    Cars* CreateCar(Path& p, engine::Vec3 position);
+    Cars* CreateCarForChaosMode(Path& p, engine::Vec3 position);
+    void DestroyCar(Cars& c);
+
+    // ---- input ----
+    void ManageInput();
+    TrafficLight* RaycastTrafficLight();
+    /// One entry per collider on the car layers under the touch point; empty (null) where the
+    /// collider's object has no Cars.
+    std::vector<Cars*> RaycastAllCars();
+    void ToggleInteractables(bool toggleVal);
+
+    // ---- scenes ----
+    std::shared_ptr<engine::AsyncLoad> NextLevel();
+    std::shared_ptr<engine::AsyncLoad> RestartLevel();
+    std::shared_ptr<engine::AsyncLoad> LoadLevelSelect();
+    std::shared_ptr<engine::AsyncLoad> LoadMainMenu();
+    static std::shared_ptr<engine::AsyncLoad> LoadLevel(int levelIndex);
+    static std::shared_ptr<engine::AsyncLoad> LoadScene(int sceneIndex);
+    static void LoadAsynced(std::shared_ptr<engine::AsyncLoad> op, int fadeImgIndex);
+    void NextLevelAsynced();
+    void RestartLevelAsynced();
+    void LoadMainMenuAsynced();
+    void LoadLevelSelectAsynced(bool selectCurrentLevel);
+    static void LoadLevelAsynced(int levelIndex);
+    static void LoadSceneAsynced(int sceneIndex);
+    static void ChangeLevelFadingImage(int index);
+
+    // ---- saved progress and cloud ----
+    static void LoadData(bool useCloud);
+    void LoadDataIfNeccesary();
+    bool GetCloudStatus() const { return _usingCloud; }
+    void TurnOnOffCloud(bool usingCloud);
+    void Cloud_OnCloudLoadComplete(bool success);
+    static void SaveLevelStar(int starCount, bool useSaveCloud);
+    static int ResolvedLevelIndex();
+    bool IsNextLevelUnlocked();
+    void UnlockLevel1();
+
+private:
+    int _currentScore = 0;
+    int _angry = 0;
+    int _collision = 0;
+    bool _vipCrashed = false;
+    bool _usingCloud = true;
+    bool canFail = true;
+    bool levelActive = true;
+    bool gamePaused = false;
+    bool chaosMode = false;
+    bool processInput = true;
+    bool interactablesCollected = false;
+    std::vector<engine::ObjectRef> allInteractables;
+    int cloudSubscription = 0;
+
+    /// The car-making step shared by CreateCar and CreateCarForChaosMode.
+    Cars* MakeCar(Path& p, engine::Vec3 position, int templateIndex);
+};
+
+}  // namespace Veloran
