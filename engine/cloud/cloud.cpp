@@ -1,0 +1,171 @@
+#include "engine/cloud/cloud.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/platform.h"
+
+namespace engine {
+
+// ---- CloudSave -------------------------------------------------------------------------------
+
+int CloudSave::AddLoadListener(LoadListener listener) {
+    listeners.emplace_back(nextListener, std::move(listener));
+    return nextListener++;
+}
+
+void CloudSave::RemoveLoadListener(int id) {
+    for (auto it = listeners.begin(); it != listeners.end(); ++it)
+        if (it->first == id) {
+            listeners.erase(it);
+            return;
+        }
+}
+
+void CloudSave::NotifyLoad(bool success) {
+    auto copy = listeners;
+    for (auto& [id, listener] : copy) {
+        bool stillThere = false;
+        for (auto& l : listeners) stillThere = stillThere || l.first == id;
+        if (stillThere) listener(success);
+    }
+}
+
+// ---- FolderCloudSave -------------------------------------------------------------------------
+
+FolderCloudSave::FolderCloudSave() : FolderCloudSave(Options{}) {}
+
+FolderCloudSave::FolderCloudSave(Options options)
+    : folder(options.folder.empty() ? Platform::DataPath("cloud") : std::move(options.folder)),
+      sessionFile(options.sessionFile.empty() ? Platform::DataPath("cloud_session.json")
+                                              : std::move(options.sessionFile)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(sessionFile, ec)) return;
+    std::optional<std::string> text = Platform::ReadFile(sessionFile);
+    nlohmann::json j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    if (j.is_object() && j.contains("signedIn") && j["signedIn"].is_boolean())
+        signedIn = j["signedIn"].get<bool>();
+    else
+        Log::Warningf("cloud session file {} is damaged; signed out", sessionFile);
+}
+
+bool FolderCloudSave::WriteSession() {
+    nlohmann::json j = {{"signedIn", signedIn}};
+    std::string error;
+    if (Platform::WriteFileAtomic(sessionFile, j.dump() + "\n", &error)) return true;
+    Log::Errorf("cloud sign-in state not stored: {}", error);
+    return false;
+}
+
+void FolderCloudSave::SignIn() {
+    if (!signedIn) {
+        signedIn = true;
+        WriteSession();
+        Log::Infof("cloud: signed in (account folder {})", folder);
+    }
+    Load();
+}
+
+void FolderCloudSave::SignOut() {
+    if (!signedIn) return;
+    signedIn = false;
+    WriteSession();
+    Log::Info("cloud: signed out");
+}
+
+std::string FolderCloudSave::Get(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? std::string() : it->second;
+}
+
+void FolderCloudSave::Set(const std::string& name, std::string value) {
+    values[name] = value;
+    unsent[name] = std::move(value);
+}
+
+void FolderCloudSave::Load() {
+    pendingLoads.push_back(PendingLoad{});
+}
+
+bool FolderCloudSave::ReadAccount(std::map<std::string, std::string>& out) {
+    out.clear();
+    const std::string file = AccountFile();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return true;  // a fresh account: no variables
+    std::optional<std::string> text = Platform::ReadFile(file);
+    nlohmann::json j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    if (!j.is_object() || !j.contains("variables") || !j["variables"].is_object()) return false;
+    for (auto it = j["variables"].begin(); it != j["variables"].end(); ++it) {
+        if (!it->is_string()) return false;
+        out[it.key()] = it->get<std::string>();
+    }
+    return true;
+}
+
+bool FolderCloudSave::CompleteLoad() {
+    if (!signedIn) {
+        Log::Info("cloud: load skipped, not signed in");
+        return false;
+    }
+    if (failLoads) {
+        Log::Warning("cloud: load failed (failure requested)");
+        return false;
+    }
+    std::map<std::string, std::string> account;
+    if (!ReadAccount(account)) {
+        Log::Warningf("cloud: account file {} is damaged; load failed", AccountFile());
+        return false;
+    }
+    for (auto& [name, value] : unsent) account[name] = value;
+    values = std::move(account);
+    return true;
+}
+
+bool FolderCloudSave::Save() {
+    if (!signedIn) {
+        Log::Info("cloud: save skipped, not signed in");
+        return false;
+    }
+    if (failSaves) {
+        Log::Warning("cloud: save failed (failure requested)");
+        return false;
+    }
+    std::map<std::string, std::string> account;
+    if (!ReadAccount(account)) {
+        // Keep the unreadable copy beside the fresh one rather than overwrite it.
+        const std::string aside = AccountFile() + ".damaged";
+        std::error_code ec;
+        std::filesystem::rename(AccountFile(), aside, ec);
+        Log::Warningf("cloud: account file {} is damaged; kept as {}", AccountFile(), aside);
+        account.clear();
+    }
+    for (auto& [name, value] : unsent) account[name] = value;
+    nlohmann::json vars = nlohmann::json::object();
+    for (auto& [name, value] : account) vars[name] = value;
+    nlohmann::json j = {{"variables", vars}};
+    std::string error;
+    if (!Platform::WriteFileAtomic(AccountFile(), j.dump(2) + "\n", &error)) {
+        Log::Errorf("cloud: save failed: {}", error);
+        return false;
+    }
+    unsent.clear();
+    return true;
+}
+
+void FolderCloudSave::Pump() {
+    size_t due = 0;
+    while (due < pendingLoads.size() && pendingLoads[due].due) ++due;
+    // Requests made by the listeners below land behind the current ones and wait a frame.
+    for (PendingLoad& p : pendingLoads) p.due = true;
+    std::vector<PendingLoad> now(pendingLoads.begin(),
+                                 pendingLoads.begin() + static_cast<long>(due));
+    pendingLoads.erase(pendingLoads.begin(), pendingLoads.begin() + static_cast<long>(due));
+    for (size_t i = 0; i < now.size(); ++i) NotifyLoad(CompleteLoad());
+}
+
+// ---- CloudSystem -----------------------------------------------------------------------------
+
+CloudSystem::CloudSystem(std::unique_ptr<CloudSave> p)
+    : provider(p ? std::move(p) : std::make_unique<FolderCloudSave>()) {}
+
+}  // namespace engine

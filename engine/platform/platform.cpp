@@ -1,0 +1,459 @@
+#include "engine/platform/platform.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/log.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+std::string EnvOr(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+struct PlatformState {
+    std::string dataOverride;
+    std::string dataFolder;  // resolved, empty until first use
+    bool quitRequested = false;
+    std::string contentOverride;
+    std::string contentRoot;
+    std::optional<DeviceLocale> localeOverride;
+};
+PlatformState& State() {
+    static PlatformState s;
+    return s;
+}
+
+std::string DefaultDataFolder() {
+    std::string env = EnvOr("VELORAN_DATA_DIR");
+    if (!env.empty()) return env;
+    std::string xdg = EnvOr("XDG_DATA_HOME");
+    // Relative values are invalid by the XDG rules and are ignored.
+    if (!xdg.empty() && xdg[0] == '/') return xdg + "/veloran";
+    std::string home = EnvOr("HOME");
+    if (!home.empty()) return home + "/.local/share/veloran";
+    return "veloran-data";
+}
+
+void ForgetPreferences();
+
+}  // namespace
+
+// ---- Platform --------------------------------------------------------------------------------
+
+namespace Platform {
+
+const std::string& DataFolder() {
+    PlatformState& s = State();
+    if (s.dataFolder.empty()) {
+        s.dataFolder = s.dataOverride.empty() ? DefaultDataFolder() : s.dataOverride;
+        while (s.dataFolder.size() > 1 && s.dataFolder.back() == '/') s.dataFolder.pop_back();
+        std::error_code ec;
+        fs::create_directories(s.dataFolder, ec);
+        if (ec) Log::Errorf("cannot create the data folder {}: {}", s.dataFolder, ec.message());
+    }
+    return s.dataFolder;
+}
+
+void SetDataFolder(std::string folder) {
+    PlatformState& s = State();
+    s.dataOverride = std::move(folder);
+    s.dataFolder.clear();
+    ForgetPreferences();
+}
+
+std::string DataPath(std::string_view name) {
+    return DataFolder() + "/" + std::string(name);
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view contents, std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    fs::path target(path);
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    const std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(fmt::format("cannot write {}: {}", temp, std::strerror(errno)));
+    size_t done = 0;
+    while (done < contents.size()) {
+        ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::string why = fmt::format("cannot write {}: {}", temp, std::strerror(errno));
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return fail(why);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        std::string why = fmt::format("cannot flush {}: {}", temp, std::strerror(errno));
+        ::unlink(temp.c_str());
+        return fail(why);
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::string why = fmt::format("cannot replace {}: {}", path, std::strerror(errno));
+        ::unlink(temp.c_str());
+        return fail(why);
+    }
+    // Make the rename itself durable.
+    std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(ss).str();
+}
+
+std::vector<std::string> ParseCommandLine(int argc, const char* const* argv) {
+    std::vector<std::string> rest;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i] ? argv[i] : "";
+        std::string flag = arg, value;
+        bool known = false, hasValue = false;
+        for (const char* name : {"--data-dir", "--content-dir", "--locale"}) {
+            std::string n(name);
+            if (arg == n) {
+                known = true;
+                flag = n;
+                if (i + 1 < argc) {
+                    value = argv[++i];
+                    hasValue = true;
+                }
+            } else if (arg.rfind(n + "=", 0) == 0) {
+                known = true;
+                flag = n;
+                value = arg.substr(n.size() + 1);
+                hasValue = true;
+            }
+        }
+        if (!known || i == 0) {
+            rest.push_back(arg);
+            continue;
+        }
+        if (!hasValue || value.empty()) {
+            Log::Errorf("{} needs a value; ignored", flag);
+            continue;
+        }
+        if (flag == "--data-dir") {
+            SetDataFolder(value);
+        } else if (flag == "--content-dir") {
+            Resources::SetContentRoot(value);
+        } else if (!Locale::SetOverride(value)) {
+            Log::Errorf("--locale {}: not a locale such as pt_BR; ignored", value);
+        }
+    }
+    return rest;
+}
+
+void RequestQuit() {
+    State().quitRequested = true;
+}
+bool QuitRequested() {
+    return State().quitRequested;
+}
+void ClearQuitRequest() {
+    State().quitRequested = false;
+}
+
+}  // namespace Platform
+
+// ---- Preferences -----------------------------------------------------------------------------
+
+namespace {
+
+struct PrefStore {
+    bool loaded = false;
+    bool dirty = false;
+    nlohmann::json values = nlohmann::json::object();
+};
+PrefStore& Prefs() {
+    static PrefStore p;
+    return p;
+}
+
+void ForgetPreferences() {
+    Prefs() = PrefStore{};
+}
+
+const char* kPrefsFile = "prefs.json";
+
+PrefStore& LoadedPrefs() {
+    PrefStore& p = Prefs();
+    if (p.loaded) return p;
+    p.loaded = true;
+    const std::string path = Platform::DataPath(kPrefsFile);
+    if (!fs::exists(path)) return p;
+    std::optional<std::string> text = Platform::ReadFile(path);
+    nlohmann::json parsed;
+    std::string problem;
+    if (!text) {
+        problem = "cannot be read";
+    } else {
+        parsed = nlohmann::json::parse(*text, nullptr, false);
+        if (parsed.is_discarded())
+            problem = "is not valid JSON";
+        else if (!parsed.is_object())
+            problem = "does not hold an object";
+    }
+    if (problem.empty()) {
+        p.values = std::move(parsed);
+        return p;
+    }
+    const std::string aside = path + ".damaged";
+    std::error_code ec;
+    fs::rename(path, aside, ec);
+    Log::Warningf("preferences file {} {}; starting with empty preferences ({})", path, problem,
+                  ec ? "could not move it aside: " + ec.message() : "kept as " + aside);
+    return p;
+}
+
+void WritePrefs(PrefStore& p) {
+    p.dirty = true;
+    std::string error;
+    if (Platform::WriteFileAtomic(Platform::DataPath(kPrefsFile), p.values.dump(2) + "\n", &error))
+        p.dirty = false;
+    else
+        Log::Errorf("preferences not saved: {}", error);
+}
+
+template <typename T>
+void SetValue(std::string_view key, T value) {
+    PrefStore& p = LoadedPrefs();
+    std::string k(key);
+    auto it = p.values.find(k);
+    if (it != p.values.end() && *it == nlohmann::json(value) &&
+        it->type() == nlohmann::json(value).type())
+        return;
+    p.values[k] = value;
+    WritePrefs(p);
+}
+
+}  // namespace
+
+namespace Preferences {
+
+int GetInt(std::string_view key, int defaultValue) {
+    PrefStore& p = LoadedPrefs();
+    auto it = p.values.find(std::string(key));
+    if (it == p.values.end() || !it->is_number_integer()) return defaultValue;
+    return it->get<int>();
+}
+float GetFloat(std::string_view key, float defaultValue) {
+    PrefStore& p = LoadedPrefs();
+    auto it = p.values.find(std::string(key));
+    if (it == p.values.end() || !it->is_number_float()) return defaultValue;
+    return it->get<float>();
+}
+std::string GetString(std::string_view key, std::string_view defaultValue) {
+    PrefStore& p = LoadedPrefs();
+    auto it = p.values.find(std::string(key));
+    if (it == p.values.end() || !it->is_string()) return std::string(defaultValue);
+    return it->get<std::string>();
+}
+void SetInt(std::string_view key, int value) {
+    SetValue(key, value);
+}
+void SetFloat(std::string_view key, float value) {
+    // Stored as a double so that the file keeps a float literal ("1.0", never "1").
+    SetValue(key, static_cast<double>(value));
+}
+void SetString(std::string_view key, std::string_view value) {
+    SetValue(key, std::string(value));
+}
+bool HasKey(std::string_view key) {
+    return LoadedPrefs().values.contains(std::string(key));
+}
+void DeleteKey(std::string_view key) {
+    PrefStore& p = LoadedPrefs();
+    if (p.values.erase(std::string(key)) > 0) WritePrefs(p);
+}
+void DeleteAll() {
+    PrefStore& p = LoadedPrefs();
+    if (p.values.empty()) return;
+    p.values = nlohmann::json::object();
+    WritePrefs(p);
+}
+bool Save() {
+    PrefStore& p = LoadedPrefs();
+    if (p.dirty) WritePrefs(p);
+    return !p.dirty;
+}
+void Reload() {
+    ForgetPreferences();
+}
+
+}  // namespace Preferences
+
+// ---- Locale ----------------------------------------------------------------------------------
+
+namespace {
+
+bool AllOf(std::string_view s, int (*pred)(int)) {
+    for (char c : s)
+        if (!pred(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::optional<DeviceLocale> FromParts(std::string_view language, std::string_view region) {
+    if (language.size() < 2 || language.size() > 3 || !AllOf(language, std::isalpha))
+        return std::nullopt;
+    DeviceLocale l;
+    l.language = Lower(language);
+    l.languageRegion = l.language;
+    if (!region.empty()) {
+        bool letters = region.size() == 2 && AllOf(region, std::isalpha);
+        bool digits = region.size() == 3 && AllOf(region, std::isdigit);
+        if (!letters && !digits) return std::nullopt;
+        l.languageRegion += "_" + Upper(region);
+    }
+    return l;
+}
+
+std::optional<DeviceLocale> FromSystem() {
+    SDL_Locale* list = SDL_GetPreferredLocales();
+    if (!list) return std::nullopt;
+    std::optional<DeviceLocale> out;
+    if (list[0].language) out = FromParts(list[0].language, list[0].country ? list[0].country : "");
+    SDL_free(list);
+    return out;
+}
+
+}  // namespace
+
+namespace Locale {
+
+std::optional<DeviceLocale> Parse(std::string_view value) {
+    // Drop ".codeset" and "@modifier".
+    size_t cut = value.find_first_of(".@");
+    if (cut != std::string_view::npos) value = value.substr(0, cut);
+    if (value.empty() || value == "C" || value == "POSIX") return std::nullopt;
+    size_t sep = value.find_first_of("_-");
+    if (sep == std::string_view::npos) return FromParts(value, "");
+    return FromParts(value.substr(0, sep), value.substr(sep + 1));
+}
+
+DeviceLocale Device() {
+    PlatformState& s = State();
+    if (s.localeOverride) return *s.localeOverride;
+    if (std::optional<DeviceLocale> sys = FromSystem()) return *sys;
+    // POSIX precedence: the first variable that is set decides, even when it says "C".
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        std::string v = EnvOr(var);
+        if (v.empty()) continue;
+        if (std::optional<DeviceLocale> l = Parse(v)) return *l;
+        break;
+    }
+    return DeviceLocale{"en", "en_US"};
+}
+
+bool SetOverride(std::string_view value) {
+    std::optional<DeviceLocale> l = Parse(value);
+    if (!l) return false;
+    State().localeOverride = *l;
+    return true;
+}
+void ClearOverride() {
+    State().localeOverride.reset();
+}
+
+}  // namespace Locale
+
+// ---- Resources -------------------------------------------------------------------------------
+
+namespace {
+
+std::string DefaultContentRoot() {
+    std::string env = EnvOr("VELORAN_CONTENT_DIR");
+    if (!env.empty()) return env;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path candidate :
+             {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
+            if (fs::is_directory(candidate, ec)) return candidate.string();
+    }
+    return VELORAN_SOURCE_CONTENT_DIR;
+}
+
+}  // namespace
+
+namespace Resources {
+
+const std::string& ContentRoot() {
+    PlatformState& s = State();
+    if (s.contentRoot.empty()) {
+        s.contentRoot = s.contentOverride.empty() ? DefaultContentRoot() : s.contentOverride;
+        while (s.contentRoot.size() > 1 && s.contentRoot.back() == '/') s.contentRoot.pop_back();
+    }
+    return s.contentRoot;
+}
+
+void SetContentRoot(std::string root) {
+    PlatformState& s = State();
+    s.contentOverride = std::move(root);
+    s.contentRoot.clear();
+}
+
+std::string ResolvePath(std::string_view path) {
+    if (path.empty()) return {};
+    const std::string base = ContentRoot() + "/" + std::string(path);
+    std::error_code ec;
+    for (const char* ext : {"", ".txt", ".json"}) {
+        std::string candidate = base + ext;
+        if (fs::is_regular_file(candidate, ec)) return candidate;
+    }
+    return {};
+}
+
+bool Exists(std::string_view path) {
+    return !ResolvePath(path).empty();
+}
+
+std::optional<std::string> LoadText(std::string_view path) {
+    std::string file = ResolvePath(path);
+    if (file.empty()) return std::nullopt;
+    return Platform::ReadFile(file);
+}
+
+}  // namespace Resources
+
+}  // namespace engine

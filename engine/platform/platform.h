@@ -1,0 +1,102 @@
+#pragma once
+// The platform services the game reads besides the scene engine:
+//   Platform     persistent data folder, atomic file writes, command-line flags, quit request
+//   Preferences  key-value preference store (int, float, string) kept in "prefs.json"
+//   Locale       the device language ("pt") and language_region ("pt_BR"), with an override
+//   Resources    packaged text resources under the content root, looked up by path
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+namespace Platform {
+/// The persistent data folder, created on demand. Chosen, first that applies: SetDataFolder
+/// (the --data-dir flag), $VELORAN_DATA_DIR, $XDG_DATA_HOME/veloran, ~/.local/share/veloran.
+const std::string& DataFolder();
+/// Points the data folder elsewhere (flag, tests); an empty value goes back to the default.
+/// The preference store is reread from the new folder on its next use.
+void SetDataFolder(std::string folder);
+/// The data folder, "/" and `name`.
+std::string DataPath(std::string_view name);
+
+/// Writes `contents` to `path` so that a crash leaves either the old or the new file: a temp
+/// file beside it, flushed to disk, then renamed over. Creates missing parent folders. On
+/// failure returns false and sets `error` to a one-line reason (the old file is untouched).
+bool WriteFileAtomic(const std::string& path, std::string_view contents, std::string* error);
+/// Reads a whole file; none when it cannot be opened or read.
+std::optional<std::string> ReadFile(const std::string& path);
+
+/// Applies the flags the platform understands and returns the other arguments (argv[0]
+/// first) for the app:
+///   --data-dir DIR | --data-dir=DIR        persistent data folder
+///   --content-dir DIR | --content-dir=DIR  content root of Resources
+///   --locale ll_RR | --locale=ll_RR        device locale override
+/// A flag without a value, or a malformed locale, gets a one-line error and is ignored.
+std::vector<std::string> ParseCommandLine(int argc, const char* const* argv);
+
+/// Asks the app to quit; the window loop and the simulator stop after the current frame.
+void RequestQuit();
+bool QuitRequested();
+/// Clears the request (tests, an app that runs several sessions).
+void ClearQuitRequest();
+}  // namespace Platform
+
+/// The key-value preference store: a small JSON object in "prefs.json" in the data folder,
+/// read on first use. Every change is written at once (atomically), so nothing set is lost
+/// when the app is killed; Save writes again when an earlier write failed. A damaged file is
+/// moved aside to "prefs.json.damaged" with one warning, and the store starts empty.
+/// Values keep their kind: GetInt on a float or string key answers the default.
+namespace Preferences {
+int GetInt(std::string_view key, int defaultValue = 0);
+float GetFloat(std::string_view key, float defaultValue = 0);
+std::string GetString(std::string_view key, std::string_view defaultValue = "");
+void SetInt(std::string_view key, int value);
+void SetFloat(std::string_view key, float value);
+void SetString(std::string_view key, std::string_view value);
+bool HasKey(std::string_view key);
+void DeleteKey(std::string_view key);
+void DeleteAll();
+/// Writes the store if a change is not on disk yet; false when the write failed.
+bool Save();
+/// Forgets the loaded store; the next use reads the file again (tests).
+void Reload();
+}  // namespace Preferences
+
+/// A device locale as the text tables want it.
+struct DeviceLocale {
+    std::string language;        // "pt"
+    std::string languageRegion;  // "pt_BR"; the language alone when no region is known
+};
+
+namespace Locale {
+/// The device locale: the override if set, else the system's preferred locale, else
+/// LC_ALL / LC_MESSAGES / LANG; "en" / "en_US" when none of them names a language.
+DeviceLocale Device();
+/// Parses a locale value such as "pt_BR.UTF-8", "pt-BR", "de", "sr_RS@latin". Answers none for
+/// "C", "POSIX", empty or malformed values.
+std::optional<DeviceLocale> Parse(std::string_view value);
+/// Fixes the device locale (the --locale flag, tests); false when `value` does not parse.
+bool SetOverride(std::string_view value);
+void ClearOverride();
+}  // namespace Locale
+
+/// Packaged resources under the content root. A resource path has no extension
+/// ("Localization/pt_BR", "Data/LevelData/Level3"); the file may carry ".txt" or ".json".
+namespace Resources {
+/// The content root. Chosen, first that applies: SetContentRoot (the --content-dir flag),
+/// $VELORAN_CONTENT_DIR, the content/ folder next to the executable (or one level up), the
+/// source tree's content/ folder.
+const std::string& ContentRoot();
+/// Sets the content root; an empty value goes back to the default.
+void SetContentRoot(std::string root);
+/// The file a resource path names: the path as given, then with ".txt", then ".json". Empty
+/// when none exists.
+std::string ResolvePath(std::string_view path);
+bool Exists(std::string_view path);
+/// The resource's bytes; none when it does not exist or cannot be read.
+std::optional<std::string> LoadText(std::string_view path);
+}  // namespace Resources
+
+}  // namespace engine
