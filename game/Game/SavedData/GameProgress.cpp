@@ -1,0 +1,169 @@
+#include "Game/SavedData/GameProgress.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "Game/SavedData/CloudAccess.h"
+#include "Game/SceneLoader.h"
+#include "ViruVeveva/FileUtils/GameSaveFile.h"
+#include "engine/core/log.h"
+#include "engine/platform/platform.h"
+
+namespace Veloran::SavedData {
+
+using ViruVeveva::FileUtils::GameSaveArray;
+using ViruVeveva::FileUtils::GameSaveFile;
+using ViruVeveva::FileUtils::SaveBackup;
+using ViruVeveva::FileUtils::SaveValue;
+
+namespace {
+
+std::vector<LevelState> Resized(const std::vector<LevelState>& from, int size) {
+    const std::size_t wanted = static_cast<std::size_t>(std::max(size, 0));
+    std::vector<LevelState> out(std::max(wanted, from.size()), LevelState::Locked);
+    std::copy_n(from.begin(), std::min(wanted, from.size()), out.begin());
+    return out;
+}
+
+}  // namespace
+
+int GameProgress::GetStarsNumber(const std::vector<LevelState>& levelsState) {
+    // Summed wide: a damaged but decodable file may hold any 32-bit values.
+    std::int64_t sum = 0;
+    for (LevelState s : levelsState) sum += static_cast<std::int32_t>(s);
+    return static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+std::string GameProgress::ToCloudText(const std::vector<LevelState>& states) {
+    std::string text;
+    for (LevelState s : states) {
+        if (!text.empty()) text += '-';
+        text += LevelStateToText(s);
+    }
+    return text;
+}
+
+std::optional<std::vector<LevelState>> GameProgress::FromCloudText(std::string_view text,
+                                                                   std::string* badPart) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dash = text.find('-', start);
+        parts.push_back(text.substr(start, dash == std::string_view::npos ? dash : dash - start));
+        if (dash == std::string_view::npos) break;
+        start = dash + 1;
+    }
+    std::vector<LevelState> states(parts.size(), LevelState::Locked);
+    std::size_t next = 0;
+    for (std::string_view part : parts) {
+        if (part.empty()) continue;
+        const std::optional<LevelState> state = ParseLevelState(part);
+        if (!state) {
+            if (badPart) *badPart = std::string(part);
+            return std::nullopt;
+        }
+        states[next++] = *state;
+    }
+    return states;
+}
+
+void GameProgress::Load(int totalLevels, bool useCloud) {
+    const std::optional<GameSaveArray> record =
+        GameSaveFile::Load(engine::Platform::DataFolder(), FileName);
+    if (record) {
+        if (auto stored = record->GetLevelStates(0)) {
+            std::vector<LevelState> loaded = Resized(*stored, totalLevels);
+            if (!StarsReceived || GetStarsNumber(loaded) > GetStarsNumber(*StarsReceived)) {
+                StarsReceived = std::move(loaded);
+            }
+        } else {
+            engine::Log::Errorf("\"{}\" holds no level states; its content is not used", FileName);
+        }
+    } else if (useCloud) {
+        if (engine::CloudSave* cloud = CloudProvider()) cloud->Load();
+    }
+    if (!StarsReceived || StarsReceived->empty() || StarsReceived->front() == LevelState::Locked) {
+        Reset(totalLevels);
+    }
+}
+
+bool GameProgress::Save(bool useCloud) {
+    if (!StarsReceived) return false;
+    const GameSaveArray record({SaveValue(*StarsReceived)});
+    // The previous file becomes the backup (only when it is readable), then the new one
+    // replaces it in one step, so a crash leaves one whole file or the other.
+    if (!GameSaveFile::Save(engine::Platform::DataFolder(), FileName, record,
+                            SaveBackup::KeepPrevious)) {
+        return false;
+    }
+    if (!useCloud) {
+        engine::Log::Info("Haven't save for cloud");
+        return true;
+    }
+    if (engine::CloudSave* cloud = CloudProvider()) {
+        cloud->Set(std::string(CloudKey), ToCloudText(*StarsReceived));
+        cloud->Save();
+    }
+    return true;
+}
+
+void GameProgress::UpdatedFromCloud() {
+    const int sceneCount = SceneLoader::TotalScenes();
+    const int slots = sceneCount - SceneLoader::ExtraLevel + 1;
+
+    engine::CloudSave* cloud = CloudProvider();
+    const std::string text = cloud ? cloud->Get(std::string(CloudKey)) : std::string();
+    std::string badPart;
+    const std::optional<std::vector<LevelState>> fromCloud = FromCloudText(text, &badPart);
+    if (!fromCloud) {
+        engine::Log::Errorf("Cloud progress \"{}\" has an unknown level state \"{}\"; not merged",
+                            text, badPart);
+        return;
+    }
+    if (GetStarsNumber(StarsReceived) >= GetStarsNumber(*fromCloud)) {
+        Save(true);
+        return;
+    }
+    StarsReceived = Resized(*fromCloud, slots);
+    Save(false);
+}
+
+void GameProgress::Reset(int levelCount) {
+    StarsReceived = std::vector<LevelState>(static_cast<std::size_t>(std::max(levelCount, 0)),
+                                            LevelState::Locked);
+    for (std::size_t i = 0; i < 2 && i < StarsReceived->size(); ++i) {
+        (*StarsReceived)[i] = LevelState::ZeroStar;
+    }
+    Save(false);
+}
+
+void GameProgress::SetStar(int index, int star, bool usingCloud) {
+    const int count = StarsReceived ? static_cast<int>(StarsReceived->size()) : 0;
+    if (index < 0 || index >= count) {
+        engine::Log::Errorf("No saved state for level {} ({} levels saved); result not stored",
+                            index, count);
+    } else {
+        auto& states = *StarsReceived;
+        LevelState& entry = states[static_cast<std::size_t>(index)];
+        if (ToStarCount(entry) < star) {
+            entry = ToLevelState(star);
+            engine::Log::Infof("Saved : {} for Level {}", LevelStateToText(entry), index);
+        }
+        const std::size_t next = static_cast<std::size_t>(index) + 1;
+        if (star > 0 && next < states.size() && states[next] == LevelState::Locked) {
+            states[next] = LevelState::ZeroStar;
+        }
+    }
+    Save(usingCloud);
+}
+
+bool GameProgress::LevelUnlocked(int level) {
+    if (!StarsReceived || level < 0 || level >= static_cast<int>(StarsReceived->size())) {
+        return false;
+    }
+    return (*StarsReceived)[static_cast<std::size_t>(level)] != LevelState::Locked;
+}
+
+}  // namespace Veloran::SavedData

@@ -1,0 +1,66 @@
+#pragma once
+// The saved state of every level, kept for the whole run of the app.
+//
+// The states live in "progress.ank" in the persistent data folder (the previous save in
+// "Backup_progress.ank") and, while the cloud choice is on, in the cloud text variable "save":
+// the states' names joined by "-" (ZeroStar-ZeroStar-Locked-Locked-Locked). Two copies are
+// compared by the sum of their raw values (GetStarsNumber); the copy with the larger sum wins.
+//
+// Entry i belongs to level index i (0 the tutorial); the array has one slot more than there are
+// level scenes, the last slot being only ever unlocked by the last level's result.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Game/SavedData/LevelState.h"
+
+namespace Veloran::SavedData {
+
+class GameProgress {
+  public:
+    static constexpr std::string_view FileName = "progress.ank";
+    /// The cloud text variable that mirrors the progress.
+    static constexpr std::string_view CloudKey = "save";
+
+    /// The states by level index; absent until the first Load (or Reset).
+    static inline std::optional<std::vector<LevelState>> StarsReceived;
+
+    /// Reads the file. Its states replace the ones in memory only when there are none yet or
+    /// the file holds more (by GetStarsNumber); the array is sized to at least `totalLevels`.
+    /// Without a file and with `useCloud`, asks the cloud for its copy (merged on completion).
+    /// Falls back to Reset when nothing usable is in memory afterwards.
+    static void Load(int totalLevels, bool useCloud);
+    /// Writes the file (the previous one becomes the backup) and, with `useCloud`, pushes the
+    /// cloud text. A save whose file could not be written pushes nothing. Nothing happens
+    /// without states in memory. Returns whether the file was written.
+    static bool Save(bool useCloud);
+    /// Merges the cloud copy: the local copy is pushed when it is at least as far, otherwise
+    /// the cloud copy replaces it and is written to the file only.
+    static void UpdatedFromCloud();
+    /// `levelCount` entries, the tutorial and the first level open, the rest locked; saved
+    /// without the cloud.
+    static void Reset(int levelCount);
+    /// Raises level `index` to `star` stars unless it holds as many already; `star` > 0 also
+    /// opens the next level. Saves in every case.
+    static void SetStar(int index, int star, bool usingCloud);
+    /// Whether level `level` is playable (false for a level outside the array).
+    static bool LevelUnlocked(int level);
+
+    static int ToStarCount(LevelState state) { return static_cast<int>(state) - 1; }
+    static LevelState ToLevelState(int stars) { return static_cast<LevelState>(stars + 1); }
+    /// Sum of the raw values of all entries (0 for an absent array).
+    static int GetStarsNumber(const std::vector<LevelState>& levelsState);
+    static int GetStarsNumber(const std::optional<std::vector<LevelState>>& levelsState) {
+        return levelsState ? GetStarsNumber(*levelsState) : 0;
+    }
+
+    /// The cloud text of a progress: the states' names (or decimal values) joined by "-".
+    static std::string ToCloudText(const std::vector<LevelState>& states);
+    /// Parses a cloud text; empty parts are skipped and leave Locked slots at the end. None
+    /// (with `badPart` set) when a part is neither a state name nor a number.
+    static std::optional<std::vector<LevelState>> FromCloudText(std::string_view text,
+                                                                std::string* badPart = nullptr);
+};
+
+}  // namespace Veloran::SavedData
