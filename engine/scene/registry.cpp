@@ -1,0 +1,162 @@
+// The component registry, enum tables, asset loader table, problems and validation contexts.
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+#include "engine/core/log.h"
+#include "engine/scene/scene.h"
+
+namespace engine::scene {
+
+std::string Problem::ToString() const {
+    std::string s;
+    for (const std::string* part : {&file, &object, &field, &message}) {
+        if (part->empty()) continue;
+        if (!s.empty()) s += ": ";
+        s += *part;
+    }
+    return s;
+}
+
+const std::pair<std::string, int64_t>* EnumTable::Find(std::string_view name) const {
+    for (const auto& v : values)
+        if (v.first == name) return &v;
+    return nullptr;
+}
+
+namespace detail {
+
+std::vector<std::string> SplitEnumNames(const char* list) {
+    std::vector<std::string> out;
+    std::string cur;
+    auto flush = [&] {
+        size_t b = cur.find_first_not_of(" \t\n");
+        size_t e = cur.find_last_not_of(" \t\n");
+        out.push_back(b == std::string::npos ? std::string() : cur.substr(b, e - b + 1));
+        cur.clear();
+    };
+    for (const char* p = list; *p; ++p) {
+        if (*p == ',')
+            flush();
+        else
+            cur += *p;
+    }
+    flush();
+    return out;
+}
+
+std::string TypeName(const std::type_info& t) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string name = (status == 0 && d) ? d : t.name();
+    std::free(d);
+    // Show the class name without its namespaces: "Veloran::TrafficLight" -> "TrafficLight".
+    size_t lt = name.find('<');
+    size_t cut = name.rfind("::", lt == std::string::npos ? std::string::npos : lt);
+    if (cut != std::string::npos) name = name.substr(cut + 2);
+    return name;
+}
+
+namespace {
+struct LoaderEntry {
+    std::string typeName;
+    ErasedLoader loader;
+};
+std::map<std::type_index, LoaderEntry>& Loaders() {
+    static std::map<std::type_index, LoaderEntry> loaders;
+    return loaders;
+}
+}  // namespace
+
+void RegisterErasedLoader(std::type_index type, std::string typeName, ErasedLoader loader) {
+    Loaders()[type] = LoaderEntry{std::move(typeName), std::move(loader)};
+}
+
+const ErasedLoader* FindLoader(std::type_index type) {
+    auto it = Loaders().find(type);
+    return it == Loaders().end() ? nullptr : &it->second.loader;
+}
+
+std::string AssetTypeName(std::type_index t) {
+    auto it = Loaders().find(t);
+    if (it != Loaders().end()) return it->second.typeName;
+    int status = 0;
+    char* d = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string name = (status == 0 && d) ? d : t.name();
+    std::free(d);
+    return name;
+}
+
+}  // namespace detail
+
+// ---- registry -------------------------------------------------------------------------------
+
+ComponentRegistry& ComponentRegistry::Global() {
+    static ComponentRegistry registry;
+    return registry;
+}
+
+const ComponentType& ComponentRegistry::Add(std::unique_ptr<ComponentType> t) {
+    auto byT = byType.find(t->type);
+    if (byT != byType.end()) return *byT->second;
+    auto it = byName.find(t->name);
+    if (it != byName.end()) {
+        Log::Errorf("Component name \"{}\" is registered twice; the second class keeps no name.",
+                    t->name);
+        static std::vector<std::unique_ptr<ComponentType>> orphans;
+        orphans.push_back(std::move(t));
+        return *orphans.back();
+    }
+    const ComponentType* raw = t.get();
+    byType[raw->type] = raw;
+    byName.emplace(raw->name, std::move(t));
+    return *raw;
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second.get();
+}
+
+const ComponentType* ComponentRegistry::TypeOfComponent(const Component& c) const {
+    auto it = byType.find(std::type_index(typeid(c)));
+    return it == byType.end() ? nullptr : it->second;
+}
+
+std::vector<const ComponentType*> ComponentRegistry::All() const {
+    std::vector<const ComponentType*> out;
+    for (const auto& [name, t] : byName) out.push_back(t.get());
+    return out;
+}
+
+const FieldDesc* ComponentType::FindField(std::string_view fieldName) const {
+    for (const FieldDesc& f : fields)
+        if (f.name == fieldName) return &f;
+    return nullptr;
+}
+
+const Component* ComponentType::Prototype() const {
+    if (!prototype && create) prototype = create();
+    return prototype.get();
+}
+
+// ---- validation context ---------------------------------------------------------------------
+
+ValidationContext::ValidationContext(Engine& e, GameObject& o, std::string file_,
+                                     std::string objectPath_, std::string component_,
+                                     ProblemList& out_)
+    : engine(e),
+      object(o),
+      file(std::move(file_)),
+      objectPath(std::move(objectPath_)),
+      component(std::move(component_)),
+      out(out_) {}
+
+void ValidationContext::Report(std::string_view field, std::string message) {
+    ++count;
+    std::string where = component;
+    if (!field.empty()) where += "." + std::string(field);
+    out.push_back(Problem{file, objectPath, where, std::move(message)});
+}
+
+}  // namespace engine::scene
