@@ -176,8 +176,9 @@ bool Animator::IsTriggerSet(int id) const {
 }
 
 void Animator::LogUnknown(const char* what, int id, std::string_view name) const {
-    if (std::find(reported.begin(), reported.end(), id) != reported.end()) return;
-    reported.push_back(id);
+    const int key = id ^ NameToId(what);  // one line per (kind, name)
+    if (std::find(reported.begin(), reported.end(), key) != reported.end()) return;
+    reported.push_back(key);
     std::string ctrl = controller ? controller->Name() : std::string("none");
     if (name.empty())
         Log::Warningf("Animator on '{}': controller '{}' has no {} with id {}", Object().Name(),
@@ -276,8 +277,10 @@ void Animator::Advance(float dt) {
             if (ls.time < 0) ls.time = 0;
             if (!st.loop && ls.time > st.length) ls.time = st.length;
         }
-        TryTransitions(i);
+        // The state is shown at its new time first, so a play-once state leaves with its last
+        // keys written; a transition then shows the next state at its start.
         Apply(i);
+        if (TryTransitions(i)) Apply(i);
         ls.fresh = false;
     }
 }
