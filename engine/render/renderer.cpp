@@ -1,0 +1,373 @@
+// The renderer system, the draw list, the screen state and the renderer components.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/render/registry.h"
+#include "engine/render/render.h"
+
+namespace engine {
+
+// ---- screen ------------------------------------------------------------------------------
+
+namespace {
+int gScreenWidth = 1280, gScreenHeight = 720;
+float gDpiScale = 1;
+}  // namespace
+
+namespace Screen {
+int Width() {
+    return gScreenWidth;
+}
+int Height() {
+    return gScreenHeight;
+}
+float Aspect() {
+    return gScreenHeight > 0 ? static_cast<float>(gScreenWidth) / gScreenHeight : 1.0f;
+}
+float DpiScale() {
+    return gDpiScale;
+}
+void SetSize(int width, int height) {
+    gScreenWidth = std::max(1, width);
+    gScreenHeight = std::max(1, height);
+}
+void SetDpiScale(float scale) {
+    gDpiScale = scale > 0 ? scale : 1;
+}
+}  // namespace Screen
+
+// ---- texture data ------------------------------------------------------------------------
+
+namespace {
+std::atomic<uint64_t> gNextTextureId{1};
+}
+
+TextureData::TextureData(int w, int h)
+    : width(std::max(1, w)),
+      height(std::max(1, h)),
+      pixels(static_cast<size_t>(width) * height * 4, 0),
+      id(gNextTextureId++) {}
+
+Color TextureData::PixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return Color::Clear();
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void ToBytes(Color c, uint8_t out[4]) {
+    auto b = [](float v) { return static_cast<uint8_t>(std::lround(Mathf::Clamp01(v) * 255.0f)); };
+    out[0] = b(c.r);
+    out[1] = b(c.g);
+    out[2] = b(c.b);
+    out[3] = b(c.a);
+}
+
+float Material::GetFloat(const std::string& property) const {
+    auto it = floats.find(property);
+    return it == floats.end() ? 0.0f : it->second;
+}
+
+// ---- draw list ---------------------------------------------------------------------------
+
+namespace {
+uint64_t MakeKey(uint32_t layer, int order) {
+    return (static_cast<uint64_t>(layer) << 32) | (static_cast<uint32_t>(order) ^ 0x80000000u);
+}
+}  // namespace
+
+void DrawList::Clear() {
+    vertices.clear();
+    indices.clear();
+    sorted.clear();
+    commands.clear();
+    batches.clear();
+    retained.clear();
+}
+
+void DrawList::AddQuad(const Vec2 corners[4], const Vec2 uv[4], Color color,
+                       const TextureData* texture, uint32_t layer, int sortingOrder,
+                       uint64_t rank) {
+    uint8_t c[4];
+    ToBytes(color, c);
+    int base = static_cast<int>(vertices.size());
+    for (int i = 0; i < 4; ++i) vertices.push_back({corners[i], c[0], c[1], c[2], c[3], uv[i]});
+    uint32_t first = static_cast<uint32_t>(indices.size());
+    const int quad[6] = {0, 1, 2, 0, 2, 3};
+    for (int q : quad) indices.push_back(base + q);
+    commands.push_back({MakeKey(layer, sortingOrder), rank, texture, first, 6});
+}
+
+void DrawList::AddTriangles(const DrawVertex* verts, size_t vertexCount, const int* idx,
+                            size_t indexCount, const TextureData* texture, uint32_t layer,
+                            int sortingOrder, uint64_t rank) {
+    int base = static_cast<int>(vertices.size());
+    vertices.insert(vertices.end(), verts, verts + vertexCount);
+    uint32_t first = static_cast<uint32_t>(indices.size());
+    uint32_t count = 0;
+    for (size_t i = 0; i + 2 < indexCount; i += 3) {
+        // Triangles that name a vertex outside the given ones are dropped whole.
+        if (idx[i] < 0 || idx[i + 1] < 0 || idx[i + 2] < 0 ||
+            static_cast<size_t>(idx[i]) >= vertexCount ||
+            static_cast<size_t>(idx[i + 1]) >= vertexCount ||
+            static_cast<size_t>(idx[i + 2]) >= vertexCount)
+            continue;
+        for (int k = 0; k < 3; ++k) indices.push_back(base + idx[i + k]);
+        count += 3;
+    }
+    if (count > 0) commands.push_back({MakeKey(layer, sortingOrder), rank, texture, first, count});
+}
+
+void DrawList::Sort() {
+    std::sort(commands.begin(), commands.end(), [](const DrawCommand& a, const DrawCommand& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return a.rank < b.rank;
+    });
+    sorted.clear();
+    sorted.reserve(indices.size());
+    batches.clear();
+    for (const DrawCommand& c : commands) {
+        uint32_t at = static_cast<uint32_t>(sorted.size());
+        sorted.insert(sorted.end(), indices.begin() + c.firstIndex,
+                      indices.begin() + c.firstIndex + c.indexCount);
+        if (!batches.empty() && batches.back().texture == c.texture)
+            batches.back().indexCount += c.indexCount;
+        else
+            batches.push_back({c.texture, at, c.indexCount});
+    }
+}
+
+// ---- registry ----------------------------------------------------------------------------
+
+RenderRegistry& RenderRegistry::Get() {
+    static RenderRegistry r;
+    return r;
+}
+
+uint64_t SpriteRenderer::NextRank() {
+    static uint64_t next = 1;
+    return next++;
+}
+
+void SpriteRenderer::OnEnable() {
+    RenderRegistry::Get().sprites.Add(this);
+}
+void SpriteRenderer::OnDisable() {
+    RenderRegistry::Get().sprites.Remove(this);
+}
+void MeshRenderer::OnEnable() {
+    RenderRegistry::Get().meshes.Add(this);
+}
+void MeshRenderer::OnDisable() {
+    RenderRegistry::Get().meshes.Remove(this);
+}
+
+Material& MeshRenderer::GetMaterial() {
+    if (!ownsMaterial || !sharedMaterial) {
+        sharedMaterial = std::make_shared<Material>(sharedMaterial ? *sharedMaterial : Material{});
+        ownsMaterial = true;
+    }
+    return *sharedMaterial;
+}
+
+// ---- camera ------------------------------------------------------------------------------
+
+void Camera::OnEnable() {
+    RenderRegistry::Get().cameras.Add(this);
+}
+void Camera::OnDisable() {
+    RenderRegistry::Get().cameras.Remove(this);
+}
+
+Camera* Camera::Main() {
+    Camera* first = nullptr;
+    uint64_t firstRank = UINT64_MAX, taggedRank = UINT64_MAX;
+    Camera* tagged = nullptr;
+    for (Camera* c : RenderRegistry::Get().cameras.Live()) {
+        if (c->Object().CompareTag("MainCamera") && c->rank < taggedRank)
+            tagged = c, taggedRank = c->rank;
+        if (c->rank < firstRank) first = c, firstRank = c->rank;
+    }
+    return tagged ? tagged : first;
+}
+
+float Camera::Aspect() const {
+    return Screen::Aspect();
+}
+
+Vec2 Camera::Center() const {
+    return Object().Position().XY();
+}
+
+Vec2 Camera::ScreenToWorld(Vec2 screen) const {
+    float h = static_cast<float>(Screen::Height()), w = static_cast<float>(Screen::Width());
+    float unitsPerPixel = 2.0f * orthographicSize / h;
+    return Center() +
+           Vec2{(screen.x - w * 0.5f) * unitsPerPixel, (screen.y - h * 0.5f) * unitsPerPixel};
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+    Vec2 p = ScreenToWorld(screen.XY());
+    return {p.x, p.y, Object().Position().z + screen.z};
+}
+
+Vec2 Camera::WorldToScreen(Vec2 world) const {
+    float h = static_cast<float>(Screen::Height()), w = static_cast<float>(Screen::Width());
+    float pixelsPerUnit = h / (2.0f * orthographicSize);
+    Vec2 d = world - Center();
+    return {w * 0.5f + d.x * pixelsPerUnit, h * 0.5f + d.y * pixelsPerUnit};
+}
+
+// ---- renderer ----------------------------------------------------------------------------
+
+Renderer::Renderer(std::unique_ptr<RenderBackend> b) {
+    SetBackend(std::move(b));
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::SetBackend(std::unique_ptr<RenderBackend> b) {
+    backend = std::move(b);
+    SyncScreen();
+}
+
+void Renderer::SyncScreen() {
+    if (backend) Screen::SetSize(backend->Width(), backend->Height());
+}
+
+void Renderer::AddDrawSource(DrawSource* s) {
+    if (std::find(sources.begin(), sources.end(), s) == sources.end()) sources.push_back(s);
+}
+void Renderer::RemoveDrawSource(DrawSource* s) {
+    sources.erase(std::remove(sources.begin(), sources.end(), s), sources.end());
+}
+
+namespace {
+/// A world transform reduced to what 2D drawing needs.
+struct Frame2D {
+    Vec2 origin, xAxis, yAxis;
+    Vec2 Apply(Vec2 p) const { return origin + xAxis * p.x + yAxis * p.y; }
+};
+
+Frame2D WorldFrame(const GameObject& o) {
+    Vec3 s = o.LossyScale();
+    float r = o.Rotation();
+    Vec2 x = Mathf::Direction(r), y = Mathf::Direction(r + 90.0f);
+    return {o.Position().XY(), x * s.x, y * s.y};
+}
+
+/// World to backend pixels for one camera and output.
+struct View {
+    Vec2 center;
+    float ppu, halfW, halfH, height;
+    Vec2 ToPixels(Vec2 w) const {
+        return {halfW + (w.x - center.x) * ppu, height - (halfH + (w.y - center.y) * ppu)};
+    }
+};
+}  // namespace
+
+const DrawList& Renderer::BuildDrawList() {
+    SyncScreen();
+    list.Clear();
+    Camera* cam = Camera::Main();
+    if (cam) {
+        float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+        View view{cam->Object().Position().XY(),
+                  h / (2.0f * std::max(1e-4f, cam->orthographicSize)), w * 0.5f, h * 0.5f, h};
+        const float margin = 2;
+        auto offscreen = [&](const Vec2* px, size_t n) {
+            float minX = px[0].x, maxX = px[0].x, minY = px[0].y, maxY = px[0].y;
+            for (size_t i = 1; i < n; ++i) {
+                minX = std::min(minX, px[i].x), maxX = std::max(maxX, px[i].x);
+                minY = std::min(minY, px[i].y), maxY = std::max(maxY, px[i].y);
+            }
+            return maxX < -margin || maxY < -margin || minX > w + margin || minY > h + margin;
+        };
+
+        for (SpriteRenderer* sr : RenderRegistry::Get().sprites.Live()) {
+            if (!sr->sprite || sr->color.a <= 0) continue;
+            const Sprite& sp = *sr->sprite;
+            Vec2 size = (sr->drawSize.x > 0 && sr->drawSize.y > 0) ? sr->drawSize : sp.size;
+            Frame2D f = WorldFrame(sr->Object());
+            float x0 = -sp.pivot.x * size.x, y0 = -sp.pivot.y * size.y;
+            float x1 = x0 + size.x, y1 = y0 + size.y;
+            Vec2 px[4] = {view.ToPixels(f.Apply({x0, y0})), view.ToPixels(f.Apply({x1, y0})),
+                          view.ToPixels(f.Apply({x1, y1})), view.ToPixels(f.Apply({x0, y1}))};
+            if (offscreen(px, 4)) continue;
+            float u0 = sr->flipX ? 1.0f : 0.0f, u1 = 1.0f - u0;
+            float v0 = sr->flipY ? 0.0f : 1.0f, v1 = 1.0f - v0;  // texture rows run top down
+            Vec2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+            list.AddQuad(px, uv, sr->color, sp.texture.get(),
+                         static_cast<uint32_t>(DrawLayer::World), sr->sortingOrder, sr->rank);
+        }
+
+        for (MeshRenderer* mr : RenderRegistry::Get().meshes.Live()) {
+            size_t n = mr->vertices.size();
+            if (n < 3 || !mr->sharedMaterial) continue;
+            const Material& m = *mr->sharedMaterial;
+            if (m.color.a <= 0) continue;
+            Frame2D f = WorldFrame(mr->Object());
+            uint8_t c[4];
+            ToBytes(m.color, c);
+            scratch.resize(n);
+            for (size_t i = 0; i < n; ++i) {
+                Vec2 uv = i < mr->uvs.size() ? mr->uvs[i] : Vec2{0, 0};
+                scratch[i] = {view.ToPixels(f.Apply(mr->vertices[i].XY())),
+                              c[0],
+                              c[1],
+                              c[2],
+                              c[3],
+                              {uv.x, 1.0f - uv.y}};
+            }
+            corners.resize(n);
+            for (size_t i = 0; i < n; ++i) corners[i] = scratch[i].position;
+            if (offscreen(corners.data(), n)) continue;
+            const TextureData* tex = m.texture ? m.texture->texture.get() : nullptr;
+            if (mr->triangles.empty()) {
+                fan.clear();
+                for (size_t i = 1; i + 1 < n; ++i) {
+                    fan.push_back(0);
+                    fan.push_back(static_cast<int>(i));
+                    fan.push_back(static_cast<int>(i + 1));
+                }
+                list.AddTriangles(scratch.data(), n, fan.data(), fan.size(), tex,
+                                  static_cast<uint32_t>(DrawLayer::World), mr->sortingOrder,
+                                  mr->rank);
+            } else {
+                list.AddTriangles(scratch.data(), n, mr->triangles.data(), mr->triangles.size(),
+                                  tex, static_cast<uint32_t>(DrawLayer::World), mr->sortingOrder,
+                                  mr->rank);
+            }
+        }
+    }
+    for (DrawSource* s : sources) s->EmitDraws(list);
+    list.Sort();
+    return list;
+}
+
+std::shared_ptr<TextureData> Renderer::CaptureFrame() {
+    BuildDrawList();
+    if (!backend) return nullptr;
+    Camera* cam = Camera::Main();
+    backend->Draw(list, cam ? cam->backgroundColor : Color::Black());
+    return backend->ReadPixels();
+}
+
+void Renderer::Render() {
+    if (!backend) return;
+    BuildDrawList();
+    Camera* cam = Camera::Main();
+    backend->Draw(list, cam ? cam->backgroundColor : Color::Black());
+    if (!screenshotPath.empty()) {
+        if (auto img = backend->ReadPixels()) SavePng(*img, screenshotPath);
+        screenshotPath.clear();
+    }
+    backend->Present();
+}
+
+void Renderer::Shutdown() {
+    sources.clear();
+    backend.reset();
+}
+
+}  // namespace engine

@@ -1,0 +1,356 @@
+// Sprites defined as vector shapes in JSON, rasterized once with anti-aliasing.
+//
+// A definition:
+//   { "size": [w, h],             world units of the sprite
+//     "pivot": [0.5, 0.5],        0..1 from the bottom left
+//     "pixelsPerUnit": 64,        raster density before the library's raster scale
+//     "shapes": [ shape, ... ] }  painted in order, each over the ones before
+// Shape coordinates are world units from the sprite's bottom-left corner, y up:
+//   { "type": "rect", "center": [x, y], "size": [w, h], "radius": r (optional, rounds corners) }
+//   { "type": "circle", "center": [x, y], "radius": r }
+//   { "type": "polygon", "points": [[x, y], ...] }                       (even-odd fill)
+//   { "type": "polyline", "points": [[x, y], ...], "width": w, "closed": false }
+// Every shape takes a paint, "fill": "#rrggbb" | "#rrggbbaa" | {"from": [x, y], "to": [x, y],
+// "colors": ["#..", "#.."]} (a linear gradient), and optionally "outline": {"color": "#..",
+// "width": w} drawn centred on its edge.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/render/render.h"
+
+namespace engine {
+
+namespace {
+
+using json = nlohmann::json;
+
+struct Paint {
+    bool gradient = false;
+    Color color = Color::White();
+    Vec2 from, to;  // pixels
+    std::vector<Color> stops;
+
+    Color At(Vec2 p) const {
+        if (!gradient) return color;
+        Vec2 d = to - from;
+        float len2 = d.SqrLength();
+        float t = len2 > 1e-6f ? Mathf::Clamp01(Vec2::Dot(p - from, d) / len2) : 0.0f;
+        if (stops.size() == 1) return stops[0];
+        float f = t * static_cast<float>(stops.size() - 1);
+        size_t i = std::min(static_cast<size_t>(f), stops.size() - 2);
+        return Color::Lerp(stops[i], stops[i + 1], f - static_cast<float>(i));
+    }
+};
+
+/// Premultiplied float canvas the shapes are painted into.
+struct Canvas {
+    int w, h;
+    std::vector<float> px;  // r, g, b, a premultiplied
+    Canvas(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_) * h_ * 4, 0.0f) {}
+    void Blend(int x, int y, Color c, float coverage) {
+        float a = c.a * coverage;
+        if (a <= 0) return;
+        float* d = &px[(static_cast<size_t>(y) * w + x) * 4];
+        float k = 1.0f - a;
+        d[0] = c.r * a + d[0] * k;
+        d[1] = c.g * a + d[1] * k;
+        d[2] = c.b * a + d[2] * k;
+        d[3] = a + d[3] * k;
+    }
+};
+
+float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
+    Vec2 ab = b - a;
+    float len2 = ab.SqrLength();
+    float t = len2 > 1e-9f ? Mathf::Clamp01(Vec2::Dot(p - a, ab) / len2) : 0.0f;
+    return (p - (a + ab * t)).Length();
+}
+
+/// A shape as a signed distance in pixels (negative inside) and its pixel bounds.
+struct Shape {
+    enum Kind { Rect, Circle, Polygon, Polyline } kind = Rect;
+    Vec2 center, halfSize;
+    float radius = 0, width = 0;
+    std::vector<Vec2> points;
+    bool closed = false;
+
+    float Distance(Vec2 p) const {
+        switch (kind) {
+            case Rect: {
+                float r = std::min(radius, std::min(halfSize.x, halfSize.y));
+                float qx = std::fabs(p.x - center.x) - halfSize.x + r;
+                float qy = std::fabs(p.y - center.y) - halfSize.y + r;
+                float outside = Vec2{std::max(qx, 0.0f), std::max(qy, 0.0f)}.Length();
+                return outside + std::min(std::max(qx, qy), 0.0f) - r;
+            }
+            case Circle:
+                return (p - center).Length() - radius;
+            case Polygon: {
+                float d = 1e30f;
+                bool inside = false;
+                size_t n = points.size();
+                for (size_t i = 0, j = n - 1; i < n; j = i++) {
+                    Vec2 a = points[j], b = points[i];
+                    d = std::min(d, SegmentDistance(p, a, b));
+                    if ((b.y > p.y) != (a.y > p.y) &&
+                        p.x < (a.x - b.x) * (p.y - b.y) / (a.y - b.y) + b.x)
+                        inside = !inside;
+                }
+                return inside ? -d : d;
+            }
+            case Polyline: {
+                float d = 1e30f;
+                size_t n = points.size();
+                for (size_t i = 0; i + 1 < n; ++i)
+                    d = std::min(d, SegmentDistance(p, points[i], points[i + 1]));
+                if (closed && n > 2) d = std::min(d, SegmentDistance(p, points[n - 1], points[0]));
+                if (n == 1) d = (p - points[0]).Length();
+                return d - width * 0.5f;
+            }
+        }
+        return 1e30f;
+    }
+
+    void Bounds(float grow, float& x0, float& y0, float& x1, float& y1) const {
+        if (kind == Rect) {
+            x0 = center.x - halfSize.x, x1 = center.x + halfSize.x;
+            y0 = center.y - halfSize.y, y1 = center.y + halfSize.y;
+        } else if (kind == Circle) {
+            x0 = center.x - radius, x1 = center.x + radius;
+            y0 = center.y - radius, y1 = center.y + radius;
+        } else {
+            x0 = y0 = 1e30f, x1 = y1 = -1e30f;
+            for (Vec2 q : points) {
+                x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+                y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+            }
+            if (kind == Polyline) grow += width * 0.5f;
+        }
+        x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
+    }
+};
+
+Vec2 ReadVec(const json& j, const char* what) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+        throw std::runtime_error(fmt::format("'{}' must be [x, y]", what));
+    return {j[0].get<float>(), j[1].get<float>()};
+}
+
+Color ReadColor(const json& j) {
+    Color c;
+    if (!j.is_string() || !ParseColor(j.get<std::string>(), c))
+        throw std::runtime_error(fmt::format("bad colour {}", j.dump()));
+    return c;
+}
+
+Paint ReadPaint(const json& j, float ppu) {
+    Paint p;
+    if (j.is_string()) {
+        p.color = ReadColor(j);
+        return p;
+    }
+    if (!j.is_object()) throw std::runtime_error("a paint is a colour or a gradient object");
+    p.gradient = true;
+    p.from = ReadVec(j.at("from"), "from") * ppu;
+    p.to = ReadVec(j.at("to"), "to") * ppu;
+    for (const json& c : j.at("colors")) p.stops.push_back(ReadColor(c));
+    if (p.stops.empty()) throw std::runtime_error("a gradient needs at least one colour");
+    return p;
+}
+
+void PaintShape(Canvas& canvas, const Shape& s, const Paint& paint, bool ring, float ringWidth) {
+    float x0, y0, x1, y1;
+    s.Bounds(ring ? ringWidth * 0.5f + 1 : 1, x0, y0, x1, y1);
+    int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
+    int ix1 = std::min(canvas.w - 1, static_cast<int>(std::ceil(x1)));
+    int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
+    int iy1 = std::min(canvas.h - 1, static_cast<int>(std::ceil(y1)));
+    for (int y = iy0; y <= iy1; ++y) {
+        for (int x = ix0; x <= ix1; ++x) {
+            Vec2 p{x + 0.5f, y + 0.5f};
+            float d = s.Distance(p);
+            if (ring) d = std::fabs(d) - ringWidth * 0.5f;
+            float cov = Mathf::Clamp01(0.5f - d);
+            if (cov <= 0) continue;
+            // Canvas rows are stored bottom up here and flipped when copied out.
+            canvas.Blend(x, y, paint.At(p), cov);
+        }
+    }
+}
+
+std::shared_ptr<TextureData> ToTexture(const Canvas& c) {
+    auto t = std::make_shared<TextureData>(c.w, c.h);
+    auto& out = t->Pixels();
+    for (int y = 0; y < c.h; ++y) {
+        for (int x = 0; x < c.w; ++x) {
+            const float* s = &c.px[(static_cast<size_t>(y) * c.w + x) * 4];
+            uint8_t* d = &out[(static_cast<size_t>(c.h - 1 - y) * c.w + x) * 4];
+            float a = s[3];
+            Color col = a > 1e-6f ? Color{s[0] / a, s[1] / a, s[2] / a, a} : Color::Clear();
+            ToBytes(col, d);
+        }
+    }
+    // Give fully transparent pixels the colour of a covered neighbour, so filtering at the
+    // shape's edge does not darken it.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<uint8_t> copy = out;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                uint8_t* d = &out[(static_cast<size_t>(y) * c.w + x) * 4];
+                if (d[3] != 0 || (d[0] | d[1] | d[2]) != 0) continue;
+                for (int k = 0; k < 4; ++k) {
+                    int nx = x + (k == 0) - (k == 1), ny = y + (k == 2) - (k == 3);
+                    if (nx < 0 || ny < 0 || nx >= c.w || ny >= c.h) continue;
+                    const uint8_t* n = &copy[(static_cast<size_t>(ny) * c.w + nx) * 4];
+                    if ((n[0] | n[1] | n[2]) != 0 || n[3] != 0) {
+                        d[0] = n[0], d[1] = n[1], d[2] = n[2];
+                        break;
+                    }
+                }
+            }
+    }
+    return t;
+}
+
+SpritePtr BuildSprite(const std::string& name, const json& def, float rasterScale) {
+    auto sprite = std::make_shared<Sprite>();
+    sprite->name = name;
+    sprite->size = ReadVec(def.at("size"), "size");
+    if (sprite->size.x <= 0 || sprite->size.y <= 0)
+        throw std::runtime_error("'size' must be positive");
+    if (def.contains("pivot")) sprite->pivot = ReadVec(def["pivot"], "pivot");
+    float ppu = def.value("pixelsPerUnit", 64.0f) * rasterScale;
+    if (ppu <= 0) throw std::runtime_error("'pixelsPerUnit' must be positive");
+    int w = std::clamp(static_cast<int>(std::ceil(sprite->size.x * ppu)), 1, 4096);
+    int h = std::clamp(static_cast<int>(std::ceil(sprite->size.y * ppu)), 1, 4096);
+    // Exact pixels per unit for the rounded raster size.
+    float sx = w / sprite->size.x, sy = h / sprite->size.y;
+    Canvas canvas(w, h);
+    auto toPx = [&](Vec2 v) { return Vec2{v.x * sx, v.y * sy}; };
+    float unit = std::sqrt(sx * sy);
+    for (const json& js : def.at("shapes")) {
+        Shape s;
+        std::string type = js.at("type").get<std::string>();
+        if (type == "rect" || type == "roundedRect") {
+            s.kind = Shape::Rect;
+            s.center = toPx(ReadVec(js.at("center"), "center"));
+            s.halfSize = toPx(ReadVec(js.at("size"), "size")) * 0.5f;
+            s.radius = js.value("radius", 0.0f) * unit;
+        } else if (type == "circle") {
+            s.kind = Shape::Circle;
+            s.center = toPx(ReadVec(js.at("center"), "center"));
+            s.radius = js.at("radius").get<float>() * unit;
+        } else if (type == "polygon" || type == "polyline") {
+            s.kind = type == "polygon" ? Shape::Polygon : Shape::Polyline;
+            for (const json& p : js.at("points")) s.points.push_back(toPx(ReadVec(p, "point")));
+            if (s.points.empty()) throw std::runtime_error(type + " without points");
+            if (s.kind == Shape::Polygon && s.points.size() < 3)
+                throw std::runtime_error("a polygon needs at least 3 points");
+            s.width = js.value("width", 0.05f) * unit;
+            s.closed = js.value("closed", false);
+        } else {
+            throw std::runtime_error(fmt::format("unknown shape type '{}'", type));
+        }
+        Paint fill;
+        fill.color = Color::White();
+        bool doFill = !(js.contains("fill") && js["fill"].is_null());
+        if (doFill && js.contains("fill")) {
+            fill = ReadPaint(js["fill"], 1.0f);
+            if (fill.gradient) fill.from = toPx(fill.from), fill.to = toPx(fill.to);
+        } else if (js.contains("color")) {
+            fill.color = ReadColor(js["color"]);
+        }
+        if (doFill) PaintShape(canvas, s, fill, false, 0);
+        if (js.contains("outline")) {
+            const json& o = js["outline"];
+            Paint op;
+            op.color = ReadColor(o.at("color"));
+            PaintShape(canvas, s, op, true, o.value("width", 0.05f) * unit);
+        }
+    }
+    sprite->texture = ToTexture(canvas);
+    return sprite;
+}
+
+}  // namespace
+
+SpriteLibrary& SpriteLibrary::Get() {
+    static SpriteLibrary lib;
+    return lib;
+}
+
+SpriteLibrary::SpriteLibrary() : contentRoot(VELORAN_CONTENT_DIR) {
+    auto w = std::make_shared<Sprite>();
+    w->name = "white";
+    w->texture = std::make_shared<TextureData>(4, 4);
+    std::fill(w->texture->Pixels().begin(), w->texture->Pixels().end(), 255);
+    white = w;
+
+    auto p = std::make_shared<Sprite>();
+    p->name = "placeholder";
+    p->placeholder = true;
+    p->texture = std::make_shared<TextureData>(16, 16);
+    auto& px = p->texture->Pixels();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* d = &px[(y * 16 + x) * 4];
+            bool dark = ((x / 4) + (y / 4)) % 2 == 1;
+            d[0] = dark ? 40 : 255, d[1] = 0, d[2] = dark ? 40 : 255, d[3] = 255;
+        }
+    placeholder = p;
+}
+
+void SpriteLibrary::SetContentRoot(std::string root) {
+    contentRoot = std::move(root);
+    cache.clear();
+}
+
+void SpriteLibrary::SetRasterScale(float scale) {
+    rasterScale = scale > 0 ? scale : 1;
+    cache.clear();
+}
+
+void SpriteLibrary::Clear() {
+    cache.clear();
+}
+
+SpritePtr SpriteLibrary::WhiteSquare() {
+    return white;
+}
+SpritePtr SpriteLibrary::Placeholder() {
+    return placeholder;
+}
+
+SpritePtr SpriteLibrary::Load(const std::string& path) {
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second;
+    std::string file = contentRoot + "/" + path;
+    if (file.size() < 5 || file.compare(file.size() - 5, 5, ".json") != 0) file += ".json";
+    std::ifstream in(file, std::ios::binary);
+    SpritePtr result;
+    if (!in) {
+        Log::Errorf("sprite '{}' not found ({}); drawing a magenta placeholder", path, file);
+        result = placeholder;
+    } else {
+        std::stringstream ss;
+        ss << in.rdbuf();
+        result = FromJson(path, ss.str());
+    }
+    cache[path] = result;
+    return result;
+}
+
+SpritePtr SpriteLibrary::FromJson(const std::string& name, std::string_view text) {
+    try {
+        json def = json::parse(text);
+        return BuildSprite(name, def, rasterScale);
+    } catch (const std::exception& e) {
+        Log::Errorf("sprite '{}' is broken ({}); drawing a magenta placeholder", name, e.what());
+        return placeholder;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,162 @@
+// A small scene rendered headless by the software renderer, checked at chosen pixels.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+
+using namespace engine;
+
+namespace {
+
+bool Near(Color got, Color want, float tol = 0.06f) {
+    return std::fabs(got.r - want.r) <= tol && std::fabs(got.g - want.g) <= tol &&
+           std::fabs(got.b - want.b) <= tol;
+}
+
+std::string Str(Color c) {
+    return fmt::format("({:.2f}, {:.2f}, {:.2f})", c.r, c.g, c.b);
+}
+
+TEST(Screenshot, HeadlessFrameShowsSpritesMeshesAndUiInOrder) {
+    Engine e;
+    Renderer& r = e.AddSystem<Renderer>(CreateHeadlessBackend(320, 180));
+    ASSERT_TRUE(r.Backend());
+    UISystem& ui = e.AddSystem<UISystem>(e);
+    (void)ui;
+    EXPECT_EQ(Screen::Width(), 320);
+
+    // Camera: 10 units high, so 18 pixels per unit; the origin at pixel (160, 90).
+    GameObject* cam = e.CreateObject("camera");
+    cam->SetTag("MainCamera");
+    Camera* camera = cam->AddComponent<Camera>();
+    camera->orthographicSize = 5;
+    camera->backgroundColor = Color::Black();
+
+    auto square = [&](Vec2 at, float scale, Color c, int order) {
+        GameObject* o = e.CreateObject("sq");
+        o->SetPosition(at);
+        o->SetLocalScale({scale, scale, 1});
+        auto* sr = o->AddComponent<SpriteRenderer>(SpriteLibrary::Get().WhiteSquare(), order);
+        sr->color = c;
+        return sr;
+    };
+    square({-5, 0}, 2, {1, 0, 0, 1}, 0);    // red
+    square({0, 0}, 2, {0, 0, 1, 1}, 5);     // blue above ...
+    square({0.5f, 0}, 2, {0, 1, 0, 1}, 1);  // ... the green one created later
+    square({5, 0}, 2, {1, 1, 1, 0.5f}, 0);  // half-transparent white over black
+
+    auto* mesh = e.CreateObject("mesh")->AddComponent<MeshRenderer>();
+    mesh->Object().SetPosition(Vec2{0, 3.5f});
+    mesh->vertices = {{-1, -0.5f}, {1, -0.5f}, {-1, 0.5f}, {1, 0.5f}};
+    mesh->triangles = {0, 2, 1, 2, 3, 1};
+    mesh->GetMaterial().color = {1, 1, 0, 1};
+
+    {
+        LogCapture log;
+        GameObject* o = e.CreateObject("unknown");
+        o->SetPosition(Vec2{-5, -3.5f});
+        o->AddComponent<SpriteRenderer>(SpriteLibrary::Get().Load("Sprites/no_such_sprite"));
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    }
+
+    // UI: a white image in the top-left corner, drawn above a world sprite there.
+    square({-7.5f, 4}, 3, {0, 1, 1, 1}, 100);
+    GameObject* canvas = e.CreateObject("canvas");
+    canvas->AddComponent<Canvas>()->scaleWithScreen = false;
+    GameObject* img = e.CreateObject("image", canvas);
+    auto* rt = img->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 1};
+    rt->pivot = {0, 1};
+    rt->sizeDelta = {40, 30};
+    img->AddComponent<Image>()->color = {1, 0.5f, 0, 1};
+    // Half-filled bar at the bottom left.
+    GameObject* bar = e.CreateObject("bar", canvas);
+    auto* brt = bar->AddComponent<RectTransform>();
+    brt->anchorMin = brt->anchorMax = brt->pivot = {0, 0};
+    brt->sizeDelta = {100, 10};
+    auto* barImg = bar->AddComponent<Image>();
+    barImg->fillMethod = Image::FillMethod::Horizontal;
+    barImg->fillAmount = 0.5f;
+
+    auto frame = r.CaptureFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->Width(), 320);
+    ASSERT_EQ(frame->Height(), 180);
+    auto px = [&](int x, int yFromBottom) { return frame->PixelAt(x, 179 - yFromBottom); };
+
+    struct Probe {
+        const char* what;
+        int x, y;
+        Color want;
+    } probes[] = {
+        {"red square", 160 - 90, 90, {1, 0, 0}},
+        {"blue above green", 160, 90, {0, 0, 1}},
+        {"green beside", 160 + 22, 90, {0, 1, 0}},
+        {"half white", 160 + 90, 90, {0.5f, 0.5f, 0.5f}},
+        {"yellow mesh", 160, 90 + 63, {1, 1, 0}},
+        {"background", 160, 20, {0, 0, 0}},
+        {"placeholder magenta", 160 - 90 - 7, 90 - 63 + 7, {1, 0, 1}},
+        {"ui above world", 10, 170, {1, 0.5f, 0}},
+        {"filled half of the bar", 20, 5, {1, 1, 1}},
+        {"empty half of the bar", 80, 5, {0, 0, 0}},
+    };
+    for (const Probe& p : probes) {
+        Color got = px(p.x, p.y);
+        EXPECT_TRUE(Near(got, p.want)) << p.what << ": got " << Str(got) << " want " << Str(p.want);
+    }
+
+    // The same frame as a PNG file.
+    std::string path =
+        (std::filesystem::temp_directory_path() / "veloran_render_test.png").string();
+    r.RequestScreenshot(path);
+    e.Frame(1.0f / 60);
+    std::ifstream in(path, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    std::filesystem::remove(path);
+}
+
+TEST(Screenshot, TextIsDrawnInItsRectWithItsMarkupColour) {
+    Engine e;
+    Renderer& r = e.AddSystem<Renderer>(CreateHeadlessBackend(320, 120));
+    e.AddSystem<UISystem>(e);
+    e.CreateObject("camera")->AddComponent<Camera>()->backgroundColor = Color::Black();
+    GameObject* canvas = e.CreateObject("canvas");
+    canvas->AddComponent<Canvas>()->scaleWithScreen = false;
+    GameObject* label = e.CreateObject("label", canvas);
+    auto* rt = label->AddComponent<RectTransform>();
+    rt->Stretch();
+    Text* text = label->AddComponent<Text>();
+    text->fontSize = 40;
+    text->alignment = TextAlign::MiddleLeft;
+    text->text = "<color=#00ff00>MMMM</color>";
+    auto frame = r.CaptureFrame();
+    ASSERT_TRUE(frame);
+    int green = 0, other = 0;
+    for (int y = 0; y < frame->Height(); ++y)
+        for (int x = 0; x < frame->Width(); ++x) {
+            Color c = frame->PixelAt(x, y);
+            if (c.g > 0.8f && c.r < 0.2f && c.b < 0.2f) {
+                ++green;
+                EXPECT_LT(x, 200) << "left aligned";
+            } else if (c.r > 0.2f || c.b > 0.2f) {
+                ++other;
+            }
+        }
+    EXPECT_GT(green, 200);
+    EXPECT_EQ(other, 0);
+
+    // Fading the text's alpha fades all of it, the tagged run included.
+    text->color.a = 0;
+    frame = r.CaptureFrame();
+    float brightest = 0;
+    for (size_t i = 0; i < frame->Pixels().size(); i += 4)
+        brightest = std::max<float>(brightest, frame->Pixels()[i + 1]);
+    EXPECT_EQ(brightest, 0);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// UI layout, hit testing and pointer dispatch.
+#include <gtest/gtest.h>
+
+#include "ui_fixture.h"
+
+using namespace engine;
+using ui_testing::UiFixture;
+
+namespace {
+
+TEST(UiLayout, AnchorsPivotScaleAndCanvasScaling) {
+    UiFixture f;
+    Screen::SetSize(2560, 1440);  // twice the reference: 2 pixels per canvas unit
+    GameObject* canvas = f.MakeCanvas("canvas");
+    GameObject* panel = f.e.CreateObject("panel", canvas);
+    auto* prt = panel->AddComponent<RectTransform>();
+    prt->Stretch();
+    GameObject* corner = f.e.CreateObject("corner", panel);
+    auto* rt = corner->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = {1, 1};  // top right
+    rt->pivot = {1, 1};
+    rt->sizeDelta = {100, 50};
+    rt->SetAnchoredPosition({-10, -20});
+    UIRect r;
+    ASSERT_TRUE(rt->ScreenRect(r));
+    EXPECT_FLOAT_EQ(r.max.x, 2560 - 20);
+    EXPECT_FLOAT_EQ(r.max.y, 1440 - 40);
+    EXPECT_FLOAT_EQ(r.Size().x, 200);
+    EXPECT_FLOAT_EQ(r.Size().y, 100);
+
+    corner->SetLocalScale({0.5f, 0.5f, 1});  // scales about the pivot
+    ASSERT_TRUE(rt->ScreenRect(r));
+    EXPECT_FLOAT_EQ(r.max.x, 2560 - 20);
+    EXPECT_FLOAT_EQ(r.Size().x, 100);
+
+    canvas->GetComponent<Canvas>()->scaleWithScreen = false;
+    ASSERT_TRUE(rt->ScreenRect(r));
+    EXPECT_FLOAT_EQ(r.max.x, 2560 - 10);
+    EXPECT_FLOAT_EQ(r.Size().y, 25);
+
+    corner->SetActive(false);
+    EXPECT_FALSE(rt->ScreenRect(r));
+}
+
+TEST(UiHitTest, TopMostFirstAcrossSiblingsChildrenAndCanvases) {
+    UiFixture f;
+    GameObject* low = f.MakeCanvas("low", 0);
+    GameObject* high = f.MakeCanvas("high", 5);
+    GameObject* back = f.MakeImage(low, "back", {0, 0}, {400, 400});
+    GameObject* front = f.MakeImage(low, "front", {100, 0}, {100, 100});
+    GameObject* child = f.MakeImage(back, "child", {-100, 0}, {100, 100});
+    GameObject* top = f.MakeImage(high, "top", {0, 150}, {100, 100});
+    // The high canvas was created later, but sorting order decides; make it first instead.
+    high->GetComponent<Canvas>()->sortingOrder = 5;
+
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({100, 0})), front);   // later sibling above
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({-100, 0})), child);  // child above its parent
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({0, -150})), back);
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({0, 150})), top);  // higher canvas above
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({500, 300})), nullptr);
+
+    // Lower the high canvas below the other: the big image now wins.
+    high->GetComponent<Canvas>()->sortingOrder = -1;
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({0, 150})), back);
+    high->GetComponent<Canvas>()->sortingOrder = 5;
+
+    front->GetComponent<Image>()->raycastTarget = false;
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({100, 0})), back);
+    child->SetActive(false);
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({-100, 0})), back);
+
+    // A disabled receiver or canvas lets the pointer through to what lies below.
+    high->GetComponent<GraphicRaycaster>()->SetEnabled(false);
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({0, 150})), back);
+    high->GetComponent<GraphicRaycaster>()->SetEnabled(true);
+    high->GetComponent<Canvas>()->SetEnabled(false);
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({0, 150})), back);
+    low->GetComponent<GraphicRaycaster>()->SetEnabled(false);
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({0, 150})), nullptr);
+}
+
+TEST(UiPointer, IsPointerOverUiFollowsThePointer) {
+    UiFixture f;
+    GameObject* canvas = f.MakeCanvas("canvas");
+    f.MakeImage(canvas, "button", {0, 0}, {100, 100});
+    EXPECT_FALSE(IsPointerOverUI());
+    f.e.Input().QueuePointerMove(UiFixture::At({10, 10}));
+    f.driver.Step();
+    EXPECT_TRUE(IsPointerOverUI());
+    f.e.Input().QueuePointerMove(UiFixture::At({300, 10}));
+    f.driver.Step();
+    EXPECT_FALSE(IsPointerOverUI());
+}
+
+struct ButtonCase {
+    bool interactable;
+    Vec2 releaseAt;
+    const char* expected;
+};
+
+TEST(UiPointer, PressReachesNonInteractableButtonsButClickDoesNot) {
+    const ButtonCase cases[] = {
+        {true, {0, 0}, "button.enter button.press button.release button.click | press click"},
+        {false, {0, 0}, "button.enter button.press button.release | press"},
+        {true, {300, 0}, "button.enter button.press button.leave button.release | press"},
+    };
+    for (const ButtonCase& c : cases) {
+        UiFixture f;
+        GameObject* canvas = f.MakeCanvas("canvas");
+        GameObject* b = f.MakeImage(canvas, "button", {0, 0}, {200, 100});
+        Button* button = b->AddComponent<Button>();
+        button->interactable = c.interactable;
+        std::vector<std::string> heard;
+        button->AddPressListener([&] { heard.push_back("press"); });
+        button->AddClickListener([&] { heard.push_back("click"); });
+
+        f.driver.PointerDown(UiFixture::At({0, 0}));
+        f.driver.Step();
+        EXPECT_EQ(button->IsPressed(), true);
+        if (c.releaseAt.x != 0) f.e.Input().QueuePointerMove(UiFixture::At(c.releaseAt));
+        f.driver.Step();
+        f.driver.PointerUp(UiFixture::At(c.releaseAt));
+        f.driver.Step();
+        std::string got = f.Joined() + " |";
+        for (auto& h : heard) got += " " + h;
+        EXPECT_EQ(got, c.expected) << "interactable " << c.interactable;
+        EXPECT_FALSE(button->IsPressed());
+    }
+}
+
+TEST(UiPointer, HitsOnAChildGraphicGoToTheButtonObject) {
+    UiFixture f;
+    GameObject* canvas = f.MakeCanvas("canvas");
+    GameObject* b = f.MakeImage(canvas, "button", {0, 0}, {200, 100});
+    b->AddComponent<Button>();
+    f.MakeImage(b, "label", {0, 0}, {150, 50});
+    f.driver.Tap(UiFixture::At({0, 0}));
+    f.driver.Step(2);
+    EXPECT_EQ(f.Joined(), "button.enter button.press button.release button.click");
+}
+
+TEST(UiPointer, TouchModeEntersOnPressAndLeavesOnRelease) {
+    UiFixture f;
+    f.ui.SetTouchMode(true);
+    GameObject* canvas = f.MakeCanvas("canvas");
+    f.MakeImage(canvas, "panel", {0, 0}, {200, 100});
+    f.e.Input().QueuePointerMove(UiFixture::At({0, 0}));
+    f.driver.Step();
+    EXPECT_EQ(f.Joined(), "");
+    f.driver.Tap(UiFixture::At({0, 0}));
+    f.driver.Step(2);
+    EXPECT_EQ(f.Joined(), "panel.enter panel.press panel.release panel.click panel.leave");
+}
+
+TEST(UiPointer, ReceiverDisabledByThePressHandlerStopsTheClick) {
+    UiFixture f;
+    GameObject* canvas = f.MakeCanvas("canvas");
+    GameObject* b = f.MakeImage(canvas, "button", {0, 0}, {200, 100});
+    Button* button = b->AddComponent<Button>();
+    int clicks = 0;
+    button->AddPressListener([&] { canvas->GetComponent<GraphicRaycaster>()->SetEnabled(false); });
+    button->AddClickListener([&] { ++clicks; });
+    f.driver.Tap(UiFixture::At({0, 0}));
+    f.driver.Step(2);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST(UiPointer, ButtonTintFollowsState) {
+    UiFixture f;
+    GameObject* canvas = f.MakeCanvas("canvas");
+    Button* button = f.MakeImage(canvas, "button", {0, 0}, {200, 100})->AddComponent<Button>();
+    EXPECT_EQ(button->CurrentTint(), button->normalColor);
+    button->interactable = false;
+    EXPECT_EQ(button->CurrentTint(), button->disabledColor);
+    button->interactable = true;
+    f.driver.PointerDown(UiFixture::At({0, 0}));
+    f.driver.Step();
+    EXPECT_EQ(button->CurrentTint(), button->pressedColor);
+}
+
+}  // namespace
