@@ -228,6 +228,10 @@ class Animator : public Component {
     void OnEnable() override;
     void OnDisable() override;
 
+    /// Authored field: the controller file (see LoadController), loaded when the animator is
+    /// first enabled without a controller.
+    std::string ControllerPath;
+
   private:
     struct Binding {
         ObjectRef object;
@@ -262,6 +266,7 @@ class Animator : public Component {
     float speed = 1;
     bool keepStateOnDisable = false;
     bool registered = false;
+    bool pathTried = false;
     friend class AnimationSystem;
 };
 

@@ -370,6 +370,13 @@ void Animator::Register() {
 
 void Animator::OnEnable() {
     Register();
+    if (!controller && !ControllerPath.empty() && !pathTried) {
+        pathTried = true;  // a missing file is reported once
+        controller = LoadController(ControllerPath);
+        if (!controller)
+            Log::Errorf("Animator on '{}': controller '{}' could not be loaded", Object().Name(),
+                        ControllerPath);
+    }
     if (!keepStateOnDisable || layers.empty()) Rebuild(false);
 }
 

@@ -21,16 +21,16 @@ Vec3 Mix(Vec3 a, Vec3 b, float ta, float tb, float t) {
 
 }  // namespace
 
-Spline::Spline(std::vector<Vec3> pts, bool isClosed) : points(std::move(pts)), closed(isClosed) {}
+Spline::Spline(std::vector<Vec3> pts, bool isClosed) : Points(std::move(pts)), IsClosed(isClosed) {}
 
 void Spline::SetControlPoints(std::vector<Vec3> pts, bool isClosed) {
-    points = std::move(pts);
-    closed = isClosed;
+    Points = std::move(pts);
+    IsClosed = isClosed;
     dirty = true;
 }
 
 void Spline::SetClosed(bool c) {
-    closed = c;
+    IsClosed = c;
     dirty = true;
 }
 
@@ -44,19 +44,19 @@ void Spline::OnCreate() {
 }
 
 size_t Spline::SegmentCount() const {
-    if (points.size() < 2) return 0;
-    return closed ? points.size() : points.size() - 1;
+    if (Points.size() < 2) return 0;
+    return IsClosed ? Points.size() : Points.size() - 1;
 }
 
 Vec3 Spline::EvalLocal(size_t seg, float u) const {
-    const size_t n = points.size();
+    const size_t n = Points.size();
     auto at = [&](long i) -> Vec3 {
-        if (closed)
-            return points[static_cast<size_t>((i % static_cast<long>(n) + static_cast<long>(n)) %
+        if (IsClosed)
+            return Points[static_cast<size_t>((i % static_cast<long>(n) + static_cast<long>(n)) %
                                               static_cast<long>(n))];
-        if (i < 0) return points[0] * 2 - points[1];  // mirrored end points of an open curve
-        if (i >= static_cast<long>(n)) return points[n - 1] * 2 - points[n - 2];
-        return points[static_cast<size_t>(i)];
+        if (i < 0) return Points[0] * 2 - Points[1];  // mirrored end points of an open curve
+        if (i >= static_cast<long>(n)) return Points[n - 1] * 2 - Points[n - 2];
+        return Points[static_cast<size_t>(i)];
     };
     const long i = static_cast<long>(seg);
     Vec3 p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
@@ -118,7 +118,7 @@ float Spline::Length() const {
 }
 
 float Spline::ParamAt(float fraction) const {
-    if (closed)
+    if (IsClosed)
         fraction -= std::floor(fraction);
     else
         fraction = Mathf::Clamp01(fraction);
@@ -134,20 +134,20 @@ float Spline::ParamAt(float fraction) const {
 }
 
 Vec3 Spline::GetPosition(float fraction) const {
-    if (points.empty()) return Object().Position();
-    if (points.size() == 1) return Object().TransformPoint(points[0]);
+    if (Points.empty()) return Object().Position();
+    if (Points.size() == 1) return Object().TransformPoint(Points[0]);
     EnsureTable();
     return AtParam(ParamAt(fraction));
 }
 
 Vec2 Spline::GetDirection(float fraction) const {
-    if (points.size() < 2) return Object().Right();
+    if (Points.size() < 2) return Object().Right();
     EnsureTable();
     const float segs = static_cast<float>(SegmentCount());
     const float h = 1e-3f;
     float s = ParamAt(fraction);
     float a = s - h, b = s + h;
-    if (closed) {
+    if (IsClosed) {
         // Wrap around the seam so the direction at 0 and 1 agree.
         auto wrap = [&](float x) { return x < 0 ? x + segs : (x > segs ? x - segs : x); };
         a = wrap(a);
@@ -162,7 +162,7 @@ Vec2 Spline::GetDirection(float fraction) const {
 }
 
 float Spline::ClosestPointFraction(Vec3 worldPos, int divisions) const {
-    if (points.size() < 2) return 0;
+    if (Points.size() < 2) return 0;
     EnsureTable();
     divisions = std::max(divisions, 1);
     auto dist = [&](float f) {

@@ -20,8 +20,8 @@ class Spline : public Component {
     explicit Spline(std::vector<Vec3> points, bool closed = false);
 
     void SetControlPoints(std::vector<Vec3> points, bool closed = false);
-    const std::vector<Vec3>& ControlPoints() const { return points; }
-    bool Closed() const { return closed; }
+    const std::vector<Vec3>& ControlPoints() const { return Points; }
+    bool Closed() const { return IsClosed; }
     void SetClosed(bool c);
     /// Arc-length samples per segment (default 64; more gives a finer length table).
     void SetSamplesPerSegment(int n);
@@ -42,6 +42,11 @@ class Spline : public Component {
 
     void OnCreate() override;
 
+    // Authored fields (scene files write them before OnCreate). Code that changes them
+    // directly afterwards calls RecomputeLength; SetControlPoints does that by itself.
+    std::vector<Vec3> Points;  // local space of the object
+    bool IsClosed = false;
+
   private:
     size_t SegmentCount() const;
     Vec3 EvalLocal(size_t segment, float u) const;
@@ -52,8 +57,6 @@ class Spline : public Component {
     void EnsureTable() const;
     void Build() const;
 
-    std::vector<Vec3> points;
-    bool closed = false;
     int samplesPerSegment = 64;
     mutable std::vector<float> cumulative;  // length up to sample i (i / samplesPerSegment = s)
     mutable float length = 0;

@@ -296,8 +296,14 @@ TEST_F(AnimatorTest, SampleControllersCarryTheNamesTheGameFires) {
     for (const char* n : {"Null", "Moving", "Waiting", "VIP", "NearEnd", "Status_Crash_Start"})
         EXPECT_GE(car->Layers()[0].FindState(NameToId(n)), 0) << n;
 
-    // The status icon: waiting, back to moving, the finish tick fades back to Null.
-    Animator* a = Make(car);
+    // The status icon as a scene file gives it: a controller path, loaded when first enabled.
+    GameObject* o = e.CreateObject("Icon", nullptr, false);
+    sprite = o->AddComponent<TestSprite>();
+    Animator* a = o->AddComponent<Animator>();
+    a->ControllerPath = "Animations/CarStatus.json";
+    o->SetActive(true);
+    ASSERT_EQ(a->GetController(), car);  // the cached copy
+    // Waiting, back to moving, then the finish tick fades back to Null.
     d.Step();
     a->ResetTrigger("Moving");
     a->SetTrigger("Waiting");
