@@ -84,7 +84,7 @@ void FolderCloudSave::Set(const std::string& name, std::string value) {
 }
 
 void FolderCloudSave::Load() {
-    pendingLoads.push_back(PendingLoad{});
+    pendingLoads.push_back(PendingLoad{CurrentFrame()});
 }
 
 bool FolderCloudSave::ReadAccount(std::map<std::string, std::string>& out) {
@@ -152,15 +152,20 @@ bool FolderCloudSave::Save() {
     return true;
 }
 
+uint64_t FolderCloudSave::CurrentFrame() const {
+    return Engine::HasCurrent() ? Engine::Current().Time().frameCount : pumpCount;
+}
+
 void FolderCloudSave::Pump() {
+    ++pumpCount;
+    const uint64_t now = CurrentFrame();
     size_t due = 0;
-    while (due < pendingLoads.size() && pendingLoads[due].due) ++due;
-    // Requests made by the listeners below land behind the current ones and wait a frame.
-    for (PendingLoad& p : pendingLoads) p.due = true;
-    std::vector<PendingLoad> now(pendingLoads.begin(),
-                                 pendingLoads.begin() + static_cast<long>(due));
+    while (due < pendingLoads.size() && pendingLoads[due].frame < now) ++due;
+    // Loads that the listeners below request land behind these and wait for a later frame.
+    std::vector<PendingLoad> ready(pendingLoads.begin(),
+                                   pendingLoads.begin() + static_cast<long>(due));
     pendingLoads.erase(pendingLoads.begin(), pendingLoads.begin() + static_cast<long>(due));
-    for (size_t i = 0; i < now.size(); ++i) NotifyLoad(CompleteLoad());
+    for (size_t i = 0; i < ready.size(); ++i) NotifyLoad(CompleteLoad());
 }
 
 // ---- CloudSystem -----------------------------------------------------------------------------

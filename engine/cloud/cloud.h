@@ -89,7 +89,7 @@ class FolderCloudSave : public CloudSave {
 
   private:
     struct PendingLoad {
-        bool due = false;  // a pump has passed since the request: completes at the next one
+        uint64_t frame = 0;  // the frame of the request; completes in a later one
     };
     std::string folder;
     std::string sessionFile;
@@ -99,7 +99,9 @@ class FolderCloudSave : public CloudSave {
     std::map<std::string, std::string> values;
     std::map<std::string, std::string> unsent;
     std::vector<PendingLoad> pendingLoads;
+    uint64_t pumpCount = 0;  // the frame clock when no engine exists
 
+    uint64_t CurrentFrame() const;
     std::string AccountFile() const { return folder + "/variables.json"; }
     bool WriteSession();
     /// Reads the account; false when it exists but cannot be used.

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
+#include "engine/platform/platform.h"
+#include "temp_folder.h"
+
+using namespace engine;
+using services_test::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteRaw(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+/// Points the data folder at a temp folder and restores the default afterwards.
+class PreferencesTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Platform::SetDataFolder(dir.Str()); }
+    void TearDown() override { Platform::SetDataFolder(""); }
+    TempFolder dir;
+};
+
+}  // namespace
+
+TEST_F(PreferencesTest, ValuesSurviveARestartWithTheirKinds) {
+    Preferences::SetInt("UsingCloud", 0);
+    Preferences::SetFloat("Volume", 1.0f);
+    Preferences::SetString("Name", "Ana ~ \"quoted\"");
+    Preferences::SetInt("Gone", 5);
+    Preferences::DeleteKey("Gone");
+    EXPECT_TRUE(fs::exists(dir / "prefs.json"));
+    EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp"));
+
+    Preferences::Reload();  // as a new run of the app would
+    EXPECT_TRUE(Preferences::HasKey("UsingCloud"));
+    EXPECT_EQ(Preferences::GetInt("UsingCloud", 1), 0);
+    EXPECT_FLOAT_EQ(Preferences::GetFloat("Volume"), 1.0f);
+    EXPECT_EQ(Preferences::GetString("Name"), "Ana ~ \"quoted\"");
+    EXPECT_FALSE(Preferences::HasKey("Gone"));
+    // A value of another kind answers the default instead of a converted value.
+    EXPECT_EQ(Preferences::GetInt("Volume", -7), -7);
+    EXPECT_EQ(Preferences::GetString("UsingCloud", "none"), "none");
+    EXPECT_EQ(Preferences::GetInt("Missing", 1), 1);
+    EXPECT_TRUE(Preferences::Save());
+}
+
+TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+    const struct {
+        const char* what;
+        const char* text;
+    } cases[] = {{"truncated JSON", "{\"UsingCloud\": 1"},
+                 {"not an object", "[1, 2, 3]"},
+                 {"empty file", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "prefs.json.damaged");
+        WriteRaw(dir / "prefs.json", c.text);
+        Preferences::Reload();
+        LogCapture log;
+        EXPECT_EQ(Preferences::GetInt("UsingCloud", 7), 7);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "prefs.json"));
+        EXPECT_EQ(Platform::ReadFile(dir / "prefs.json.damaged").value_or("?"), c.text);
+
+        // The store works normally afterwards and the damaged copy stays.
+        Preferences::SetInt("UsingCloud", 1);
+        Preferences::Reload();
+        EXPECT_EQ(Preferences::GetInt("UsingCloud", 7), 1);
+        EXPECT_TRUE(fs::exists(dir / "prefs.json.damaged"));
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+    }
+}
+
+TEST(DataFolder, ComesFromOverrideThenEnvironmentAndIsCreatedOnDemand) {
+    TempFolder dir;
+    const std::string env = dir / "from-env/nested";
+    const std::string xdg = dir / "xdg";
+    ::setenv("VELORAN_DATA_DIR", env.c_str(), 1);
+    Platform::SetDataFolder("");
+    EXPECT_EQ(Platform::DataFolder(), env);
+    EXPECT_TRUE(fs::is_directory(env));
+    EXPECT_EQ(Platform::DataPath("progress.ank"), env + "/progress.ank");
+
+    ::unsetenv("VELORAN_DATA_DIR");
+    ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    Platform::SetDataFolder("");
+    EXPECT_EQ(Platform::DataFolder(), xdg + "/veloran");
+
+    Platform::SetDataFolder(dir / "flag/");
+    EXPECT_EQ(Platform::DataFolder(), dir / "flag");
+    Platform::SetDataFolder("");
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(CommandLine, AppliesPlatformFlagsAndPassesTheRestOn) {
+    TempFolder dir;
+    const std::string data = dir / "data";
+    const std::string content = dir / "content";
+    const std::string contentFlag = "--content-dir=" + content;
+    // The last flag has no value.
+    const char* args[] = {"veloran", "--data-dir",        data.c_str(), "--locale=pt_BR",
+                          "level3",  contentFlag.c_str(), "--locale"};
+    LogCapture log;
+    auto rest = Platform::ParseCommandLine(7, args);
+    EXPECT_EQ(rest, (std::vector<std::string>{"veloran", "level3"}));
+    EXPECT_EQ(Platform::DataFolder(), data);
+    EXPECT_EQ(Resources::ContentRoot(), content);
+    EXPECT_EQ(Locale::Device().languageRegion, "pt_BR");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "--locale needs a value"));
+
+    const char* bad[] = {"veloran", "--locale", "C"};
+    log.Clear();
+    Platform::ParseCommandLine(3, bad);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_EQ(Locale::Device().languageRegion, "pt_BR");  // unchanged
+
+    Platform::SetDataFolder("");
+    Resources::SetContentRoot("");
+    Locale::ClearOverride();
+}
+
+TEST(Locale, ParsesTypicalLocaleValues) {
+    const struct {
+        const char* value;
+        const char* language;  // null: no locale
+        const char* languageRegion;
+    } cases[] = {
+        {"pt_BR.UTF-8", "pt", "pt_BR"}, {"en_US", "en", "en_US"},      {"de", "de", "de"},
+        {"sr_RS@latin", "sr", "sr_RS"}, {"pt-br", "pt", "pt_BR"},      {"es_419", "es", "es_419"},
+        {"C", nullptr, nullptr},        {"C.UTF-8", nullptr, nullptr}, {"POSIX", nullptr, nullptr},
+        {"", nullptr, nullptr},         {"x", nullptr, nullptr},       {"en_USA", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto l = Locale::Parse(c.value);
+        if (!c.language) {
+            EXPECT_FALSE(l.has_value());
+            continue;
+        }
+        ASSERT_TRUE(l.has_value());
+        EXPECT_EQ(l->language, c.language);
+        EXPECT_EQ(l->languageRegion, c.languageRegion);
+    }
+}
+
+TEST(Locale, DeviceFollowsTheEnvironmentWithEnglishAsDefault) {
+    Locale::ClearOverride();
+    ::unsetenv("LC_MESSAGES");
+    ::unsetenv("LANG");
+    const struct {
+        const char* lcAll;
+        const char* language;
+        const char* languageRegion;
+    } cases[] = {{"pt_BR.UTF-8", "pt", "pt_BR"}, {"C", "en", "en_US"}, {"POSIX", "en", "en_US"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lcAll);
+        ::setenv("LC_ALL", c.lcAll, 1);
+        DeviceLocale l = Locale::Device();
+        EXPECT_EQ(l.language, c.language);
+        EXPECT_EQ(l.languageRegion, c.languageRegion);
+    }
+    // The override wins over the environment until cleared.
+    EXPECT_TRUE(Locale::SetOverride("fi_FI"));
+    EXPECT_EQ(Locale::Device().languageRegion, "fi_FI");
+    EXPECT_FALSE(Locale::SetOverride("C"));
+    EXPECT_EQ(Locale::Device().languageRegion, "fi_FI");
+    Locale::ClearOverride();
+    EXPECT_EQ(Locale::Device().languageRegion, "en_US");
+    ::unsetenv("LC_ALL");
+}
+
+TEST(Resources, FindsPathsWithAndWithoutExtensions) {
+    TempFolder dir;
+    WriteRaw(dir / "Localization/pt_BR.txt", "play~Jogar\r\n");
+    WriteRaw(dir / "Data/LevelData/Level3.json", "{}");
+    WriteRaw(dir / "Data/plain", "raw");
+    Resources::SetContentRoot(dir.Str());
+
+    EXPECT_EQ(Resources::LoadText("Localization/pt_BR").value_or("?"), "play~Jogar\r\n");
+    EXPECT_EQ(Resources::ResolvePath("Data/LevelData/Level3"), dir / "Data/LevelData/Level3.json");
+    EXPECT_EQ(Resources::ResolvePath("Data/LevelData/Level3.json"),
+              dir / "Data/LevelData/Level3.json");
+    EXPECT_EQ(Resources::LoadText("Data/plain").value_or("?"), "raw");
+    EXPECT_FALSE(Resources::Exists("Localization/xx"));
+    EXPECT_FALSE(Resources::LoadText("Localization/xx").has_value());
+    EXPECT_FALSE(Resources::Exists("Data/LevelData"));  // a folder is no resource
+    EXPECT_FALSE(Resources::Exists(""));
+    Resources::SetContentRoot("");
+}
+
+TEST(AtomicWrite, ReplacesWholeFilesAndLeavesTheOldOneOnFailure) {
+    TempFolder dir;
+    const std::string file = dir / "sub/state.json";
+    std::string error;
+    ASSERT_TRUE(Platform::WriteFileAtomic(file, "first, longer text", &error)) << error;
+    ASSERT_TRUE(Platform::WriteFileAtomic(file, "second", &error)) << error;
+    EXPECT_EQ(Platform::ReadFile(file).value_or("?"), "second");
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+
+    // A file standing where the folder should be: the write fails and says why.
+    EXPECT_FALSE(Platform::WriteFileAtomic(file + "/inner", "x", &error));
+    EXPECT_NE(error.find("inner"), std::string::npos);
+    EXPECT_EQ(Platform::ReadFile(file).value_or("?"), "second");
+}
+
+TEST(Quit, RequestIsAFlagUntilCleared) {
+    EXPECT_FALSE(Platform::QuitRequested());
+    Platform::RequestQuit();
+    EXPECT_TRUE(Platform::QuitRequested());
+    Platform::ClearQuitRequest();
+    EXPECT_FALSE(Platform::QuitRequested());
+}
