@@ -14,20 +14,37 @@
 #include <vector>
 
 #include "Game/CarsSpawnData.h"
+#include "Game/LevelData.h"
 #include "ViruVeveva/Singleton.h"
 #include "engine/anim/anim.h"
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
+#include "engine/scene/scene.h"
+
+// Layer masks are authored as lists of layer names, like the integral masks of FieldList.
+template <>
+inline const engine::scene::TypeDesc& engine::scene::TypeOf<engine::LayerMask>() {
+    static const TypeDesc desc = [] {
+        TypeDesc t;
+        t.kind = FieldKind::LayerMask;
+        t.name = "layer mask";
+        t.assign = [](void* dst, const Value& v) {
+            static_cast<engine::LayerMask*>(dst)->value =
+                static_cast<uint32_t>(std::get<int64_t>(v));
+        };
+        return t;
+    }();
+    return desc;
+}
 
 namespace Veloran {
 
 class Cars;
 class Path;
 class TrafficLight;
-struct LevelData;
 
 class GameManager : public ViruVeveva::Singleton<GameManager> {
-public:
+  public:
     // ---- authored ----
     float TapRadius = 0.5f;
     std::shared_ptr<const engine::Template> ScreenFaderTemplate;
@@ -41,6 +58,18 @@ public:
     // ---- copied at creation ----
     CarsSpawnData CarsData;
     int MaxPoints = 0;
+
+    static void Describe(engine::scene::FieldList<GameManager>& f) {
+        f.Field("TapRadius", &GameManager::TapRadius);
+        f.Field("ScreenFaderTemplate", &GameManager::ScreenFaderTemplate);
+        f.Field("BlackCarsColor", &GameManager::BlackCarsColor);
+        f.Field("VehicleMask", &GameManager::VehicleMask);
+        f.Field("TrafficLightMask", &GameManager::TrafficLightMask);
+        f.Field("ColorBlind_TL_Controller", &GameManager::ColorBlind_TL_Controller);
+        f.Field("Normal_TL_Controller", &GameManager::Normal_TL_Controller);
+        f.Field("levelData", &GameManager::levelData);
+    }
+    void Validate(engine::scene::ValidationContext& ctx) const;
 
     // ---- lifecycle ----
     void OnCreate() override;
@@ -122,7 +151,7 @@ public:
     bool IsNextLevelUnlocked();
     void UnlockLevel1();
 
-private:
+  private:
     int _currentScore = 0;
     int _angry = 0;
     int _collision = 0;
@@ -135,10 +164,15 @@ private:
     bool processInput = true;
     bool interactablesCollected = false;
     std::vector<engine::ObjectRef> allInteractables;
-    int cloudSubscription = 0;
+    int cloudSubscription = 0;  // load-complete listener id on the cloud provider, 0: none
+
+    void SubscribeToCloud();
+    void UnsubscribeFromCloud();
 
     /// The car-making step shared by CreateCar and CreateCarForChaosMode.
     Cars* MakeCar(Path& p, engine::Vec3 position, int templateIndex);
 };
+
+VELORAN_COMPONENT(GameManager);
 
 }  // namespace Veloran

@@ -1,0 +1,87 @@
+#include "ViruVeveva/UI/Toast.h"
+
+#include "engine/core/log.h"
+
+namespace ViruVeveva::UI {
+
+void Toast::ShowNotification() {
+    Toast* instance = Instance();
+    if (!instance) {
+        engine::Log::Warning("Toast: no toast in the scene to show");
+        return;
+    }
+    instance->Object().SetActive(true);
+    instance->Show();
+}
+
+void Toast::ShowNotification(const std::string& text) {
+    Toast* instance = Instance();
+    if (!instance) {
+        engine::Log::Warningf("Toast: no toast in the scene to show \"{}\"", text);
+        return;
+    }
+    instance->Object().SetActive(true);
+    instance->SetText(text);
+    instance->Show();
+}
+
+engine::Text* Toast::Text() {
+    if (!_text) _text = Object().GetComponentInChildren<engine::Text>(true);
+    return _text.Get();
+}
+
+void Toast::SetText(const std::string& text) {
+    if (engine::Text* label = Text()) label->text = text;
+}
+
+void Toast::Start() {
+    Object().SetActive(false);
+}
+
+void Toast::SetAlpha(float alpha) {
+    if (engine::Text* label = Text()) label->color.a = alpha;
+    if (engine::Image* backdrop = Background.Get()) {
+        if (backgroundAlpha < 0) backgroundAlpha = backdrop->color.a;
+        backdrop->color.a = backgroundAlpha * alpha;
+    }
+}
+
+void Toast::Show() {
+    engine::Text* label = Text();
+    if (!label) {
+        engine::Log::Warning("Toast: no text component to show");
+        return;
+    }
+    label->Object().SetActive(true);
+    SetAlpha(1);
+    // Shown again while fading: the timing starts over.
+    StopAllRoutines();
+    StartRoutine(FadeOut());
+}
+
+engine::Routine Toast::FadeOut() {
+    if (IgnoreTimeScale) {
+        co_await engine::Wait::RealSeconds(Wait);
+    } else {
+        co_await engine::Wait::Seconds(Wait);
+    }
+    engine::Text* label = Text();
+    if (!label) co_return;
+    const float startAlpha = label->color.a;
+    float time = 0;
+    // The fade itself always lasts one second, whatever FadeDuration says.
+    while (time < 1) {
+        SetAlpha(startAlpha + (0.0f - startAlpha) * time);
+        time += IgnoreTimeScale ? engine::Time::UnscaledDeltaTime() : engine::Time::DeltaTime();
+        co_await engine::Wait::NextFrame();
+    }
+    if (engine::Text* shown = Text()) shown->Object().SetActive(false);
+}
+
+void Toast::Validate(engine::scene::ValidationContext& ctx) const {
+    if (!ctx.Object().GetComponentInChildren<engine::Text>(true)) {
+        ctx.Report("", "needs a Text on its object or a child (the message)");
+    }
+}
+
+}  // namespace ViruVeveva::UI
