@@ -1,0 +1,184 @@
+// SDL2 window, event translation and the run loop.
+#include "engine/window/window.h"
+
+#include <SDL.h>
+
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+
+namespace engine {
+
+std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& options) {
+    if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::Errorf("no video: {}", SDL_GetError());
+        return nullptr;
+    }
+    // Touches and the mouse are told apart by their ids below; keep SDL from inventing events
+    // for the other kind where the platform lets us.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    std::unique_ptr<Window> w(new Window(engine, options));
+    w->window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(1, options.width), std::max(1, options.height), flags);
+    if (!w->window) {
+        Log::Errorf("window could not be opened: {}", SDL_GetError());
+        return nullptr;
+    }
+    auto backend = CreateWindowBackend(w->window, options.vsync);
+    if (!backend) return nullptr;
+    if (Renderer* r = engine.FindSystem<Renderer>())
+        r->SetBackend(std::move(backend));
+    else
+        engine.AddSystem<Renderer>(std::move(backend));
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(w->window, &ww, &wh);
+    Screen::SetDpiScale(static_cast<float>(Screen::Width()) / std::max(1, ww));
+    return w;
+}
+
+Window::~Window() {
+    // The renderer's backend belongs to this window: drop it before the window goes.
+    if (Renderer* r = engine.FindSystem<Renderer>()) r->SetBackend(nullptr);
+    if (window) SDL_DestroyWindow(window);
+}
+
+bool Window::IsFullscreen() const {
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::ToggleFullscreen() {
+    SDL_SetWindowFullscreen(window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+Vec2 Window::FromWindowPoint(float x, float y) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    float sx = static_cast<float>(Screen::Width()) / std::max(1, ww);
+    float sy = static_cast<float>(Screen::Height()) / std::max(1, wh);
+    return {x * sx, Screen::Height() - y * sy};
+}
+
+Vec2 Window::FromTouch(float nx, float ny) const {
+    return {nx * Screen::Width(), (1.0f - ny) * Screen::Height()};
+}
+
+void Window::SetTouchMode(bool on) {
+    if (UISystem* ui = engine.FindSystem<UISystem>()) ui->SetTouchMode(on);
+}
+
+void Window::HandleEvents() {
+    Input& in = engine.Input();
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    if (Renderer* r = engine.FindSystem<Renderer>(); r && r->Backend()) {
+                        Screen::SetSize(r->Backend()->Width(), r->Backend()->Height());
+                        int ww = 1, wh = 1;
+                        SDL_GetWindowSize(window, &ww, &wh);
+                        Screen::SetDpiScale(static_cast<float>(Screen::Width()) / std::max(1, ww));
+                    }
+                }
+                break;
+            case SDL_KEYDOWN: {
+                SDL_Keycode k = ev.key.keysym.sym;
+                if (ev.key.repeat) break;
+                if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) in.QueueBack();
+                if (k == SDLK_F11 || (k == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT)))
+                    ToggleFullscreen();
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
+                    break;
+                SetTouchMode(false);
+                if (!pointerDown && finger < 0) {
+                    pointerDown = true;
+                    in.QueuePointerDown(FromWindowPoint(ev.button.x, ev.button.y));
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
+                    break;
+                if (pointerDown && finger < 0) {
+                    pointerDown = false;
+                    in.QueuePointerUp(FromWindowPoint(ev.button.x, ev.button.y));
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID || finger >= 0) break;
+                in.QueuePointerMove(FromWindowPoint(ev.motion.x, ev.motion.y));
+                break;
+            case SDL_FINGERDOWN:
+                if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+                SetTouchMode(true);
+                if (!pointerDown) {
+                    pointerDown = true;
+                    finger = static_cast<int64_t>(ev.tfinger.fingerId);
+                    in.QueuePointerDown(FromTouch(ev.tfinger.x, ev.tfinger.y));
+                }
+                break;
+            case SDL_FINGERMOTION:
+                if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+                if (finger == static_cast<int64_t>(ev.tfinger.fingerId))
+                    in.QueuePointerMove(FromTouch(ev.tfinger.x, ev.tfinger.y));
+                break;
+            case SDL_FINGERUP:
+                if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+                if (finger == static_cast<int64_t>(ev.tfinger.fingerId)) {
+                    finger = -1;
+                    pointerDown = false;
+                    in.QueuePointerUp(FromTouch(ev.tfinger.x, ev.tfinger.y));
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool Window::RunFrame() {
+    if (!open) return false;
+    HandleEvents();
+    if (!open) return false;
+    if (options.maxFrames > 0 && frames >= static_cast<uint64_t>(options.maxFrames)) {
+        open = false;
+        return false;
+    }
+    ++frames;
+    Renderer* r = engine.FindSystem<Renderer>();
+    if (r && !options.screenshotPath.empty() &&
+        frames == static_cast<uint64_t>(std::max(1, options.screenshotFrame)))
+        r->RequestScreenshot(options.screenshotPath);
+    uint64_t start = SDL_GetPerformanceCounter();
+    engine.Frame(clock.Tick());
+    // Without vsync, keep to the target frame rate instead of spinning.
+    int fps = engine.Time().targetFrameRate;
+    if (!options.vsync && fps > 0) {
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                       static_cast<double>(SDL_GetPerformanceFrequency());
+        double wait = 1.0 / fps - spent;
+        if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
+    }
+    return true;
+}
+
+int RunWindow(Engine& engine, const WindowOptions& options) {
+    auto window = Window::Open(engine, options);
+    if (!window) return 1;
+    while (window->RunFrame()) {
+    }
+    return 0;
+}
+
+}  // namespace engine
