@@ -579,8 +579,21 @@ void SortByCreation(std::vector<Collider2D*>& v) {
 
 // ---- PhysicsWorld -----------------------------------------------------------------------------
 
+namespace {
+// The last world looked up, so components reach their world without a system lookup on every
+// call. Cleared by the world's destructor, so it never outlives the world.
+Engine* gCachedEngine = nullptr;
+PhysicsWorld* gCachedWorld = nullptr;
+}  // namespace
+
 PhysicsWorld::PhysicsWorld(Engine& engine) : impl(std::make_unique<Impl>(engine)) {}
-PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld::~PhysicsWorld() {
+    if (gCachedWorld == this) {
+        gCachedWorld = nullptr;
+        gCachedEngine = nullptr;
+    }
+}
 
 void PhysicsWorld::FixedStep(float dt) {
     impl->Sync();
@@ -758,8 +771,12 @@ std::vector<CastHit2D> PhysicsWorld::CircleCastAll(Vec2 origin, float radius, Ve
 }
 
 PhysicsWorld& Physics(Engine& engine) {
-    if (PhysicsWorld* w = engine.FindSystem<PhysicsWorld>()) return *w;
-    return engine.AddSystem<PhysicsWorld>(engine);
+    if (gCachedEngine == &engine && gCachedWorld) return *gCachedWorld;
+    PhysicsWorld* w = engine.FindSystem<PhysicsWorld>();
+    if (!w) w = &engine.AddSystem<PhysicsWorld>(engine);
+    gCachedEngine = &engine;
+    gCachedWorld = w;
+    return *w;
 }
 
 PhysicsWorld& Physics() {
