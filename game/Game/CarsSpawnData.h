@@ -29,6 +29,11 @@ struct CarsSpawnData {
     std::shared_ptr<const engine::Template> Main;
     std::vector<Other> otherCars;
 
+    /// The template index of a draw `a` from 1 to 100 * otherCars.size() + 100: 0 (Main) for
+    /// 1..100; otherwise block k = ceil(a / 100) picks otherCars[k - 2] when the hundredths of
+    /// the draw (a mod 100, over 100) are at most its Probabilty, else Main.
+    int TemplateIndexForDraw(int a) const;
+
     /// The template of a template index: 0 is Main, k >= 1 the Template of otherCars[k - 1].
     /// Null when the index is out of range or the slot is empty.
     const engine::Template* TemplateAt(int index) const;
