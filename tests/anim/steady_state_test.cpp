@@ -10,11 +10,23 @@
 #include "engine/tween/tween.h"
 #include "targets.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELORAN_COUNT_ALLOCATIONS 0  // the sanitizer owns the allocation functions
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELORAN_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef VELORAN_COUNT_ALLOCATIONS
+#define VELORAN_COUNT_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 }  // namespace
 
+#if VELORAN_COUNT_ALLOCATIONS
 // Counts heap allocations while `counting` is on (this test binary only).
 void* operator new(std::size_t n) {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
@@ -27,12 +39,14 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#endif
 
 namespace {
 
 using namespace engine;
 
 TEST(SteadyStateTest, RunningAnimatorsAndTweensAllocateNothingPerFrame) {
+    if (!VELORAN_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under ASan";
     Log::SetStderr(false);
     anim::SetContentRoot(VELORAN_CONTENT_DIR);
     Engine e;
