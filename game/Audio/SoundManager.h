@@ -1,0 +1,170 @@
+#pragma once
+// The audio director: the game's one entry point for sound. Every game event calls one named
+// event method; the director picks the clip and how it plays (one-shot, looped on a car, or in
+// one of its two long-running slots: background music, and the ambiance slot holding either the
+// level ambiance or the chaos-mode music), and runs the slots' volume fades. It plays through
+// the sound registry (ViruVeveva::Sound::SoundManager). The slot ids are static, so the music
+// flows on across scene loads while each scene's director supplies the clips and the fades.
+#include <functional>
+#include <vector>
+
+#include "UI/EndGameInfo.h"
+#include "ViruVeveva/Helper.h"
+#include "ViruVeveva/Singleton.h"
+#include "engine/audio/audio.h"
+#include "engine/core/core.h"
+
+namespace Veloran {
+
+/// Runs one volume fade at a time on a registry music entry.
+class FadeMusic : public engine::Component {
+  public:
+    /// Ends any running fade where it stands (without its callback) and starts a new one.
+    void StartFade(int id, float finalVolume, float duration,
+                   std::function<void()> onCompletedCallback, bool ignoreTimeScale);
+
+  private:
+    engine::Routine Fade(int id, float finalVolume, float duration,
+                         std::function<void()> onCompletedCallback, bool ignoreTimeScale);
+    engine::RoutineHandle running;
+};
+
+class SoundManager : public ViruVeveva::Singleton<SoundManager> {
+  public:
+    using Clip = engine::ClipRef;
+
+    // ---- authored clips and values ----
+    Clip Music;
+    ViruVeveva::Helper::Range MusicVolume{0.0f, 0.6f};
+    Clip AmbianceMusic;
+    Clip ChaosModeMusic;
+    ViruVeveva::Helper::Range AmbianceVolume{0.0f, 0.5f};
+    float AmbianceFadeDuration = 1.0f;
+    Clip Status_Timer;
+    Clip Status_Complete;
+    Clip Status_Crash_Clean;
+    std::vector<Clip> Status_Crash;
+    std::vector<Clip> Status_Angry;
+    Clip TrafficLight_Green, TrafficLight_Yellow, TrafficLight_Red;
+    Clip Car_White_Enter;
+    Clip Car_White_Move;
+    Clip Car_Police;
+    Clip Car_Police_Crash;
+    Clip Vehicle_Train, Vehicle_Train_Hit, Vehicle_Long_Train;
+    Clip Vehicle_Tram, Vehicle_Tram_Hit;
+    Clip Vehicle_Plane, Vehicle_Plane_Hit;
+    Clip UIForward, UIBackward;
+    Clip Success, Failure;
+    Clip StarYes, StarRHYes, StarNo;
+    Clip RushHourUnlocked;
+    Clip GameComplete;
+
+    // ---- mute ----
+    static bool Muted();
+    static void SetMuted(bool value);
+    static void Mute();
+    static void UnMute();
+
+    // ---- play helpers ----
+    static void PlaySound(const Clip& clip);
+    static void PlaySound(const Clip& clip, float volume);
+    static void PlaySound(engine::GameObject& attachTo, const Clip& clip, float volume, bool loop);
+
+    // ---- per-id helpers (an id of -1 means an empty slot and logs instead) ----
+    static void PauseMusic(int id);
+    static void ResumeMusic(int id);
+    static void RestartMusic(int id);
+    static void StopMusic(int& id);
+    static bool IsPaused(int id);
+    static void SetMusicVolume(int id, float volume);
+    static float GetMusicVolume(int id);
+
+    // ---- music slot ----
+    void StartMusic();
+    void PauseMusic();
+    void ResumeMusic();
+    void RestartMusic();
+    void StopMusic();
+    bool IsMusicPaused();
+    bool IsMusicPlaying();
+    void SetMusicVolume(float volume);
+    float GetMusicVolume();
+    void FadeMusic(float finalVolume, float duration, std::function<void()> onCompletedCallback,
+                   bool ignoreTimeScale);
+    void FadeInMusic(float duration, bool ignoreTimeScale);
+    void FadeOutMusic(float duration, bool ignoreTimeScale);
+    void FadeOutAndStopMusic(float duration, bool ignoreTimeScale);
+    void FadeOutAndPauseMusic(float duration, bool ignoreTimeScale);
+
+    // ---- ambiance slot ----
+    void StartAmbiance();
+    void StartChaosMusic();
+    void PauseAmbiance();
+    void ResumeAmbiance();
+    void StopAmbiance();
+    void FadeAmbiance(float finalVolume, float duration, std::function<void()> onCompletedCallback);
+    void FadeInAmbiance();
+    void FadeOutAmbiance();
+    void FadeOutAndStopAmbiance();
+
+    // ---- all sounds ----
+    void StopAllSounds();
+    void PauseAllSounds();
+    void ResumeAllSounds();
+
+    // ---- event methods ----
+    void OnCarEnter(bool white);
+    void OnCarWhiteEnter();
+    void OnCarWhitePass();
+    void OnPoliceCarMove(engine::GameObject& policeCar);
+    void OnPoliceCarHit();
+    void OnCarCrash();
+    void OnCarAngry();
+    void OnWaitTimer();
+    void OnCrashedCarClean();
+    void OnCarReachedEnd();
+    void OnGreenLight();
+    void OnYellowLight();
+    void OnRedLight();
+    void OnTrainMove();
+    void OnTrainHit();
+    void OnLongTrainMove();
+    void OnTramMove();
+    void OnTramHit();
+    void OnPlaneMove();
+    void OnPlaneHit();
+    void OnLevelStart();
+    void OnChaosMode();
+    void OnGamePause();
+    void OnGameUnPause();
+    void OnGoalScreen();
+    void OnEndScreen();
+    void PlayAtLevelEnd(EndGameInfo::EndGameStatus s);
+    void PlayLevelSuccess();
+    void PlayLevelFail();
+    void PlayStarYes();
+    void PlayStarRHYes();
+    void PlayStarNo();
+    void PlayStar(bool yes);
+    void PlayRHStar(bool yes);
+    void PlayRushHourUnlocked();
+    void PlayUIForward();
+    void PlayUIBackward();
+    void OnMainMenuStart();
+    void OnGameCompletePage();
+    void OnTutorial();
+
+    /// Empties both slots; for tests that start a fresh program state.
+    static void ResetSlotsForTests() { _bg = _ambiance = -1; }
+
+  private:
+    static inline int _bg = -1;
+    static inline int _ambiance = -1;
+    engine::Ref<Veloran::FadeMusic> _bgFader;
+    engine::Ref<Veloran::FadeMusic> _ambianceFader;
+
+    void StartSlot(int& slot, const Clip& clip, const ViruVeveva::Helper::Range& range);
+    Veloran::FadeMusic& FaderFor(engine::Ref<Veloran::FadeMusic>& fader);
+};
+
+}  // namespace Veloran
