@@ -283,6 +283,15 @@ TEST_F(ShippedTables, EveryLanguageIsWellFormedAndComplete) {
         }
         EXPECT_EQ(idiom.messageCodesToMessages.size(), english.messageCodesToMessages.size())
             << code << " has keys English lacks";
+
+        // A tip is joined from three pieces without separators: in languages written with
+        // spaces the first piece carries the space before the highlighted words.
+        if (code != "zh" && code != "ja") {
+            for (int n = 1; n <= 7; ++n) {
+                std::string first = idiom.GetMessage("TUT_" + std::to_string(n) + "A");
+                EXPECT_EQ(first.back(), ' ') << code << " TUT_" << n << "A lost its space";
+            }
+        }
     }
 }
 
