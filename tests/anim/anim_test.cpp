@@ -295,6 +295,16 @@ TEST_F(AnimatorTest, SampleControllersCarryTheNamesTheGameFires) {
         EXPECT_TRUE(car->HasTrigger(NameToId(n))) << n;
     for (const char* n : {"Null", "Moving", "Waiting", "VIP", "NearEnd", "Status_Crash_Start"})
         EXPECT_GE(car->Layers()[0].FindState(NameToId(n)), 0) << n;
+    EXPECT_TRUE(anim::LoadController("Animations/TrainLight.json")->HasTrigger(NameToId("Toggle")));
+    EXPECT_TRUE(anim::LoadController("Animations/FailureMark.json")->HasTrigger(NameToId("Cross")));
+    auto bar = anim::LoadController("Animations/ProgressBar.json");
+    for (const char* n : {"Progress_Gain", "Progress_Lose"})
+        EXPECT_GE(bar->Layers()[0].FindState(NameToId(n)), 0) << n;
+    // Every controller shipped in the folder loads.
+    for (const auto& f :
+         std::filesystem::directory_iterator(std::string(VELORAN_CONTENT_DIR) + "/Animations"))
+        EXPECT_NE(anim::LoadController(f.path().string()), nullptr) << f.path();
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 
     // The status icon as a scene file gives it: a controller path, loaded when first enabled.
     GameObject* o = e.CreateObject("Icon", nullptr, false);
