@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -131,6 +132,15 @@ struct Material {
 
 // ---- components --------------------------------------------------------------------------
 
+namespace detail {
+/// A renderer's world transform as last computed, with the transform version it is for.
+struct FrameCache {
+    float v[6] = {};
+    uint32_t version = 0;
+    bool valid = false;
+};
+}  // namespace detail
+
 /// Draws a sprite centred on its pivot at the object's world position, rotation and scale.
 class SpriteRenderer : public Component {
   public:
@@ -152,6 +162,7 @@ class SpriteRenderer : public Component {
 
   private:
     uint64_t rank = NextRank();
+    detail::FrameCache frameCache;
     static uint64_t NextRank();
     friend class Renderer;
     friend class MeshRenderer;
@@ -180,6 +191,7 @@ class MeshRenderer : public Component {
   private:
     uint64_t rank = SpriteRenderer::NextRank();
     bool ownsMaterial = false;
+    detail::FrameCache frameCache;
     friend class Renderer;
 };
 
@@ -221,8 +233,8 @@ enum class DrawLayer : uint32_t { World = 0, UiBase = 1 };
 
 /// One shape of the list: a range of indices drawn with one texture (null: untextured).
 struct DrawCommand {
-    uint64_t key;   // layer, then sorting order
-    uint64_t rank;  // creation rank (ties)
+    uint64_t key;   // layer, sorting order, creation rank
+    uint64_t rank;  // creation rank (ties of sorting order)
     const TextureData* texture;
     uint32_t firstIndex, indexCount;
 };
@@ -259,7 +271,8 @@ class DrawList {
   private:
     std::vector<DrawVertex> vertices;
     std::vector<int> indices, sorted;
-    std::vector<DrawCommand> commands;
+    std::vector<DrawCommand> commands, sortedCommands;
+    std::vector<std::pair<uint64_t, uint32_t>> order;
     std::vector<DrawBatch> batches;
     std::vector<std::shared_ptr<const TextureData>> retained;
 };

@@ -56,7 +56,7 @@ Color TextureData::PixelAt(int x, int y) const {
 }
 
 void ToBytes(Color c, uint8_t out[4]) {
-    auto b = [](float v) { return static_cast<uint8_t>(std::lround(Mathf::Clamp01(v) * 255.0f)); };
+    auto b = [](float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
     out[0] = b(c.r);
     out[1] = b(c.g);
     out[2] = b(c.b);
@@ -71,8 +71,12 @@ float Material::GetFloat(const std::string& property) const {
 // ---- draw list ---------------------------------------------------------------------------
 
 namespace {
-uint64_t MakeKey(uint32_t layer, int order) {
-    return (static_cast<uint64_t>(layer) << 32) | (static_cast<uint32_t>(order) ^ 0x80000000u);
+/// One 64-bit key that orders by layer (8 bits), sorting order (24 bits, clamped) and the
+/// low 32 bits of the creation rank.
+uint64_t MakeKey(uint32_t layer, int order, uint64_t rank) {
+    int64_t o = std::clamp<int64_t>(order, -(1 << 23), (1 << 23) - 1) + (1 << 23);
+    return (static_cast<uint64_t>(std::min<uint32_t>(layer, 255)) << 56) |
+           (static_cast<uint64_t>(o) << 32) | (rank & 0xffffffffu);
 }
 }  // namespace
 
@@ -95,7 +99,7 @@ void DrawList::AddQuad(const Vec2 corners[4], const Vec2 uv[4], Color color,
     uint32_t first = static_cast<uint32_t>(indices.size());
     const int quad[6] = {0, 1, 2, 0, 2, 3};
     for (int q : quad) indices.push_back(base + q);
-    commands.push_back({MakeKey(layer, sortingOrder), rank, texture, first, 6});
+    commands.push_back({MakeKey(layer, sortingOrder, rank), rank, texture, first, 6});
 }
 
 void DrawList::AddTriangles(const DrawVertex* verts, size_t vertexCount, const int* idx,
@@ -115,18 +119,23 @@ void DrawList::AddTriangles(const DrawVertex* verts, size_t vertexCount, const i
         for (int k = 0; k < 3; ++k) indices.push_back(base + idx[i + k]);
         count += 3;
     }
-    if (count > 0) commands.push_back({MakeKey(layer, sortingOrder), rank, texture, first, count});
+    if (count > 0)
+        commands.push_back({MakeKey(layer, sortingOrder, rank), rank, texture, first, count});
 }
 
 void DrawList::Sort() {
-    std::sort(commands.begin(), commands.end(), [](const DrawCommand& a, const DrawCommand& b) {
-        if (a.key != b.key) return a.key < b.key;
-        return a.rank < b.rank;
-    });
+    order.resize(commands.size());
+    for (size_t i = 0; i < commands.size(); ++i)
+        order[i] = {commands[i].key, static_cast<uint32_t>(i)};
+    // Keys are unique per renderer; the index keeps equal keys (one renderer's parts) in order.
+    std::sort(order.begin(), order.end());
     sorted.clear();
     sorted.reserve(indices.size());
     batches.clear();
-    for (const DrawCommand& c : commands) {
+    sortedCommands.clear();
+    sortedCommands.reserve(commands.size());
+    for (const auto& [key, i] : order) {
+        const DrawCommand& c = commands[i];
         uint32_t at = static_cast<uint32_t>(sorted.size());
         sorted.insert(sorted.end(), indices.begin() + c.firstIndex,
                       indices.begin() + c.firstIndex + c.indexCount);
@@ -134,7 +143,9 @@ void DrawList::Sort() {
             batches.back().indexCount += c.indexCount;
         else
             batches.push_back({c.texture, at, c.indexCount});
+        sortedCommands.push_back(c);
     }
+    commands.swap(sortedCommands);
 }
 
 // ---- registry ----------------------------------------------------------------------------
@@ -249,11 +260,30 @@ struct Frame2D {
     Vec2 Apply(Vec2 p) const { return origin + xAxis * p.x + yAxis * p.y; }
 };
 
+Frame2D Compose(const Frame2D& parent, const GameObject& o) {
+    float r = o.LocalRotation() * kDegToRad;
+    float c = std::cos(r), sn = std::sin(r);
+    Vec3 s = o.LocalScale(), p = o.LocalPosition();
+    Vec2 x{c * s.x, sn * s.x}, y{-sn * s.y, c * s.y};
+    return {parent.Apply({p.x, p.y}), parent.xAxis * x.x + parent.yAxis * x.y,
+            parent.xAxis * y.x + parent.yAxis * y.y};
+}
+
 Frame2D WorldFrame(const GameObject& o) {
-    Vec3 s = o.LossyScale();
-    float r = o.Rotation();
-    Vec2 x = Mathf::Direction(r), y = Mathf::Direction(r + 90.0f);
-    return {o.Position().XY(), x * s.x, y * s.y};
+    static const Frame2D identity{{0, 0}, {1, 0}, {0, 1}};
+    return Compose(o.Parent() ? WorldFrame(*o.Parent()) : identity, o);
+}
+
+/// The object's world frame, recomputed only when its transform version moved on.
+Frame2D CachedFrame(const GameObject& o, detail::FrameCache& c) {
+    if (!c.valid || c.version != o.TransformVersion()) {
+        Frame2D f = WorldFrame(o);
+        c.v[0] = f.origin.x, c.v[1] = f.origin.y, c.v[2] = f.xAxis.x, c.v[3] = f.xAxis.y;
+        c.v[4] = f.yAxis.x, c.v[5] = f.yAxis.y;
+        c.version = o.TransformVersion();
+        c.valid = true;
+    }
+    return {{c.v[0], c.v[1]}, {c.v[2], c.v[3]}, {c.v[4], c.v[5]}};
 }
 
 /// World to backend pixels for one camera and output.
@@ -288,7 +318,7 @@ const DrawList& Renderer::BuildDrawList() {
             if (!sr->sprite || sr->color.a <= 0) continue;
             const Sprite& sp = *sr->sprite;
             Vec2 size = (sr->drawSize.x > 0 && sr->drawSize.y > 0) ? sr->drawSize : sp.size;
-            Frame2D f = WorldFrame(sr->Object());
+            Frame2D f = CachedFrame(sr->Object(), sr->frameCache);
             float x0 = -sp.pivot.x * size.x, y0 = -sp.pivot.y * size.y;
             float x1 = x0 + size.x, y1 = y0 + size.y;
             Vec2 px[4] = {view.ToPixels(f.Apply({x0, y0})), view.ToPixels(f.Apply({x1, y0})),
@@ -306,7 +336,7 @@ const DrawList& Renderer::BuildDrawList() {
             if (n < 3 || !mr->sharedMaterial) continue;
             const Material& m = *mr->sharedMaterial;
             if (m.color.a <= 0) continue;
-            Frame2D f = WorldFrame(mr->Object());
+            Frame2D f = CachedFrame(mr->Object(), mr->frameCache);
             uint8_t c[4];
             ToBytes(m.color, c);
             scratch.resize(n);
