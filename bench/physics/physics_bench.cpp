@@ -109,6 +109,7 @@ struct RawScene {
             b2BodyDef bd;
             bd.type = b2_dynamicBody;
             bd.position = l.cars[static_cast<size_t>(i)];
+            bd.angularDamping = 0.05f;  // the engine's default angular drag
             b2Body* b = world.CreateBody(&bd);
             b2PolygonShape box;
             box.SetAsBox(0.45f, 0.225f);

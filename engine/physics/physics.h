@@ -113,8 +113,9 @@ struct CastHit2D {
 
 // ---- the world --------------------------------------------------------------------------------
 
-/// The physics of one engine. Gravity is zero unless set. Queries see the colliders where they
-/// are now (moves made by code since the last step included).
+/// The physics of one engine. Gravity is zero unless set. Queries see a collider where its own
+/// object is now (moved by code since the last step included); a collider that only moved with
+/// a parent object is placed at the next step (or by SyncTransforms).
 class PhysicsWorld : public EngineSystem {
   public:
     explicit PhysicsWorld(Engine& engine);

@@ -468,6 +468,13 @@ TEST_F(PhysicsTest, NoBox2DBodyOutlivesItsComponents) {
     part->SetParent(car);
     EXPECT_EQ(w.BodyCount(), 1u);  // both shapes on the car's body
     EXPECT_EQ(part->GetComponent<Collider2D>()->AttachedRigidbody(), rb);
+    // A shape on a child moves with the child's local position.
+    part->SetLocalPosition(Vec3(0, 3, 0));
+    Steps(1);
+    auto at = w.OverlapCircleAll({0, 3}, 0.1f, LayerMask::All());
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_EQ(&at[0]->Object(), part);
+    EXPECT_TRUE(w.OverlapCircleAll({0, 1}, 0.1f, LayerMask::All()).empty());
     engine.Destroy(rb);  // the shapes stay, now static
     EXPECT_EQ(w.BodyCount(), 2u);
     EXPECT_EQ(car->GetComponent<Collider2D>()->AttachedRigidbody(), nullptr);
@@ -502,7 +509,8 @@ std::vector<Vec2> RunCrowd() {
     return out;
 }
 
-TEST_F(PhysicsTest, SameInputsGiveTheSamePositionsAfterAThousandSteps) {
+TEST(PhysicsDeterminism, SameInputsGiveTheSamePositionsAfterAThousandSteps) {
+    ASSERT_TRUE(PhysicsSettings::Load(kSettings));
     std::vector<Vec2> a = RunCrowd();
     std::vector<Vec2> b = RunCrowd();
     ASSERT_EQ(a.size(), b.size());
