@@ -274,23 +274,30 @@ void Compiler::ResolveParents(bool isTemplate) {
             e.parentEntry = it->second;
         }
     }
-    // Cycles: walking up from an object comes back to it.
+    // Cycles: walking up from an object comes back to it (each object is walked once).
+    std::vector<char> state(static_cast<size_t>(n), 0);  // 0 new, 1 on the current walk, 2 done
+    std::vector<int> walk;
     for (int i = 0; i < n; ++i) {
-        Entry& e = entries[i];
-        if (e.skip) continue;
-        int cur = e.parentEntry;
-        std::vector<int> chain{i};
-        for (int steps = 0; cur >= 0 && cur != i && steps <= n; ++steps) {
-            chain.push_back(cur);
+        walk.clear();
+        int cur = i;
+        while (cur >= 0 && state[cur] == 0) {
+            state[cur] = 1;
+            walk.push_back(cur);
             cur = entries[cur].parentEntry;
         }
-        if (cur == i) {
-            std::string names;
-            for (int k : chain) names += entries[k].name + " -> ";
-            names += e.name;
-            Report(e.name, "parent", fmt::format("parent cycle {}; object skipped", names));
-            e.skip = true;
+        if (cur >= 0 && state[cur] == 1) {
+            auto from = std::find(walk.begin(), walk.end(), cur);
+            std::vector<int> cycle(from, walk.end());
+            for (size_t k = 0; k < cycle.size(); ++k) {
+                std::string names;
+                for (size_t m = 0; m <= cycle.size(); ++m)
+                    names += (m ? " -> " : "") + entries[cycle[(k + m) % cycle.size()]].name;
+                Entry& e = entries[cycle[k]];
+                Report(e.name, "parent", fmt::format("parent cycle {}; object skipped", names));
+                e.skip = true;
+            }
         }
+        for (int k : walk) state[k] = 2;
     }
     if (isTemplate) {
         bool haveRoot = false;
@@ -305,28 +312,37 @@ void Compiler::ResolveParents(bool isTemplate) {
             }
         }
     }
-    // Objects under a skipped object are skipped with it.
-    for (Entry& e : entries) {
-        if (e.skip) continue;
-        for (int cur = e.parentEntry, steps = 0; cur >= 0 && steps <= n;
-             cur = entries[cur].parentEntry, ++steps) {
-            if (entries[cur].skip) {
-                Report(e.name, "",
-                       fmt::format("its parent \"{}\" was skipped; object skipped",
-                                   entries[cur].name));
+    // Depth and path, parents first; objects under a skipped object are skipped with it.
+    std::vector<int> depth(static_cast<size_t>(n), -1);
+    for (int i = 0; i < n; ++i) {
+        walk.clear();
+        for (int cur = i; cur >= 0 && depth[cur] < 0 && !entries[cur].skip;
+             cur = entries[cur].parentEntry)
+            walk.push_back(cur);
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            Entry& e = entries[*it];
+            if (e.parentEntry < 0) {
+                depth[*it] = 0;
+                e.path = e.name;
+                continue;
+            }
+            Entry& p = entries[e.parentEntry];
+            if (p.skip) {
+                Report(p.path.empty() ? e.name : p.path + "/" + e.name, "",
+                       fmt::format("its parent \"{}\" was skipped; object skipped", p.name));
                 e.skip = true;
-                break;
+                depth[*it] = 0;
+                continue;
+            }
+            depth[*it] = depth[e.parentEntry] + 1;
+            e.path = p.path + "/" + e.name;
+            if (depth[*it] > kMaxHierarchyDepth) {
+                Report(
+                    p.path.size() > 200 ? "..." + e.name : e.path, "",
+                    fmt::format("more than {} parents above; object skipped", kMaxHierarchyDepth));
+                e.skip = true;
             }
         }
-    }
-    // Paths for messages.
-    for (Entry& e : entries) {
-        if (e.skip) continue;
-        std::string path = e.name;
-        for (int cur = e.parentEntry, steps = 0; cur >= 0 && steps <= n;
-             cur = entries[cur].parentEntry, ++steps)
-            path = entries[cur].name + "/" + path;
-        e.path = path;
     }
 }
 
@@ -597,12 +613,13 @@ bool Compiler::CompileValue(const json& j, const TypeDesc& t, const Entry& where
                     ok = false;
                     continue;
                 }
-                seen.insert(fd->name);
                 CValue v;
-                if (CompileValue(*it, *fd->type, where, field + "." + it.key(), v))
+                if (CompileValue(*it, *fd->type, where, field + "." + it.key(), v)) {
+                    seen.insert(fd->name);
                     out.fields.emplace_back(fd, std::move(v));
-                else
+                } else {
                     ok = false;
+                }
             }
             for (const FieldDesc& f : t.fields)
                 if (f.setDefault && !seen.count(f.name)) out.defaults.push_back(&f);
@@ -633,11 +650,12 @@ void Compiler::CompileFields(const json& comp, const ComponentType& type, const 
             Report(where.path, type.name + "." + key, "no such field");
             continue;
         }
-        seen.insert(fd->name);
         CField f;
         f.desc = fd;
-        if (CompileValue(*it, *fd->type, where, type.name + "." + key, f.value))
+        if (CompileValue(*it, *fd->type, where, type.name + "." + key, f.value)) {
+            seen.insert(fd->name);
             out.fields.push_back(std::move(f));
+        }
     }
     for (const FieldDesc& f : type.fields)
         if (f.setDefault && !seen.count(f.name)) out.defaults.push_back(&f);
@@ -849,7 +867,7 @@ std::shared_ptr<Hierarchy> Compile(Content& content, const json& doc, const std:
 
 namespace {
 
-void Apply(const CValue& v, const TypeDesc& t, void* dst, const std::vector<GameObject*>& made) {
+void Apply(const CValue& v, const TypeDesc& t, void* dst, GameObject* const* made) {
     switch (t.kind) {
         case FieldKind::ObjectRef: {
             GameObject* o = v.refIndex >= 0 ? made[v.refIndex] : nullptr;
@@ -886,9 +904,10 @@ void Apply(const CValue& v, const TypeDesc& t, void* dst, const std::vector<Game
     }
 }
 
-void ApplyFields(const CComponent& cc, Component* c, const std::vector<GameObject*>& made) {
+void ApplyFields(const CComponent& cc, Component* c, bool withDefaults, GameObject* const* made) {
     void* self = cc.type->self(c);
-    for (const FieldDesc* d : cc.defaults) d->setDefault(self);
+    if (withDefaults)
+        for (const FieldDesc* d : cc.defaults) d->setDefault(self);
     for (const CField& f : cc.fields) Apply(f.value, *f.desc->type, f.desc->access(self), made);
 }
 
@@ -900,32 +919,40 @@ Component* FindOverrideTarget(GameObject* o, const ComponentType* type) {
 
 }  // namespace
 
-void Build(const Hierarchy& h, Engine& e, GameObject* parent, std::vector<GameObject*>& made) {
+GameObject* Build(const Hierarchy& h, Engine& e, GameObject* parent) {
     const size_t n = h.objects.size();
-    made.assign(n, nullptr);
+    if (n == 0) return nullptr;
+    // Small copies (every car) keep their object table on the stack.
+    GameObject* inlineMade[16];
+    std::vector<GameObject*> heapMade;
+    GameObject** made = inlineMade;
+    if (n > 16) {
+        heapMade.resize(n);
+        made = heapMade.data();
+    }
+    std::fill(made, made + n, nullptr);
     // Components in creation order, paired with their compiled data, for the field pass.
     struct Pending {
         const CComponent* data;
         Component* component;
+        bool withDefaults;  // false for overrides of a copied component: keep its values
     };
     Pending local[16];
     std::vector<Pending> more;
     size_t pendingCount = 0;
-    auto push = [&](const CComponent* d, Component* c) {
+    auto push = [&](const CComponent* d, Component* c, bool withDefaults) {
         if (pendingCount < 16)
-            local[pendingCount] = {d, c};
+            local[pendingCount] = {d, c, withDefaults};
         else
-            more.push_back({d, c});
+            more.push_back({d, c, withDefaults});
         ++pendingCount;
     };
-    std::vector<GameObject*> nestedMade;
     for (size_t i = 0; i < n; ++i) {
         const CObject& co = h.objects[i];
         GameObject* p = co.parent >= 0 ? made[co.parent] : parent;
         GameObject* o = nullptr;
         if (co.nested) {
-            Build(*co.nested, e, p, nestedMade);
-            o = nestedMade.empty() ? nullptr : nestedMade[0];
+            o = Build(*co.nested, e, p);
             if (!o) continue;
             if (co.hasName) o->SetName(co.name);
             if (co.hasTag) o->SetTag(co.tag);
@@ -936,13 +963,14 @@ void Build(const Hierarchy& h, Engine& e, GameObject* parent, std::vector<GameOb
             if (co.hasScale) o->SetLocalScale(co.scale);
             for (const CComponent& cc : co.components) {
                 Component* c = FindOverrideTarget(o, cc.type);
-                if (!c) {
+                bool added = !c;
+                if (added) {
                     c = o->AddComponent(cc.type->create());
                     if (!cc.enabled) c->SetEnabled(false);
                 } else if (cc.hasEnabled) {
                     c->SetEnabled(cc.enabled);
                 }
-                push(&cc, c);
+                push(&cc, c, added);
             }
         } else {
             o = e.CreateObject(co.name, p, co.active);
@@ -954,23 +982,23 @@ void Build(const Hierarchy& h, Engine& e, GameObject* parent, std::vector<GameOb
             for (const CComponent& cc : co.components) {
                 Component* c = o->AddComponent(cc.type->create());
                 if (!cc.enabled) c->SetEnabled(false);
-                push(&cc, c);
+                push(&cc, c, true);
             }
         }
         made[i] = o;
     }
     for (size_t k = 0; k < pendingCount; ++k) {
         const Pending& pd = k < 16 ? local[k] : more[k - 16];
-        ApplyFields(*pd.data, pd.component, made);
+        ApplyFields(*pd.data, pd.component, pd.withDefaults, made);
     }
+    return made[0];
 }
 
 GameObject* SceneTemplate::Build(Engine& engine, GameObject* parent) const {
-    std::vector<GameObject*> made;
     engine.BeginBatch();
-    internal::Build(*hierarchy, engine, parent, made);
+    GameObject* root = internal::Build(*hierarchy, engine, parent);
     engine.EndBatch();
-    return made.empty() ? nullptr : made[0];
+    return root;
 }
 
 }  // namespace engine::scene::internal

@@ -279,9 +279,8 @@ bool Content::LoadScene(Engine& engine, std::string_view file, ProblemList* prob
     auto h = internal::CompileWithSink(*this, doc, rel, false, found);
     for (Problem& p : found) Emit(problems, std::move(p));
     if (!h) return false;
-    std::vector<GameObject*> made;
     engine.BeginBatch();
-    internal::Build(*h, engine, nullptr, made);
+    internal::Build(*h, engine, nullptr);
     engine.EndBatch();
     return true;
 }

@@ -65,8 +65,8 @@ struct Hierarchy {
     std::vector<CObject> objects;  // parents before children; objects[0] is the first root
 };
 
-/// Builds a copy under `parent`; returns the built objects (index-aligned with `objects`).
-void Build(const Hierarchy& h, Engine& e, GameObject* parent, std::vector<GameObject*>& made);
+/// Builds a copy under `parent` (call inside a creation batch); returns the first root.
+GameObject* Build(const Hierarchy& h, Engine& e, GameObject* parent);
 
 class SceneTemplate final : public Template {
   public:

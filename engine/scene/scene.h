@@ -24,7 +24,7 @@
 //       }
 //       void Validate(engine::scene::ValidationContext& ctx) const;  // optional: ctx.Report(...)
 //   };
-//   VELORAN_COMPONENT(TrafficLight)
+//   VELORAN_COMPONENT(TrafficLight);
 //
 // Scene and template files are JSON: {"name": ..., "objects": [ {object}, ... ]} where an object is
 //   {"id": 3, "name": "Light", "tag": "TrafficLight", "layer": "Default", "active": true,
@@ -123,6 +123,14 @@ struct FieldDesc {
 template <typename M>
 const TypeDesc& TypeOf();
 
+template <typename T>
+class FieldList;
+namespace detail {
+/// Runs T's field declaration: its own Describe, or the one it inherits from a base class.
+template <typename T>
+void DescribeFields(FieldList<T>& f);
+}  // namespace detail
+
 /// Collects the authored fields of T (a component or a plain struct with a static Describe).
 template <typename T>
 class FieldList {
@@ -152,6 +160,24 @@ class FieldList {
     requires(std::is_base_of_v<C, T>&& std::is_integral_v<M>) FieldList& LayerMask(std::string name,
                                                                                    M C::*member) {
         return Add(std::move(name), &LayerType<M>(FieldKind::LayerMask), member, nullptr);
+    }
+
+    /// The fields a base class declares, for a derived class that declares more of its own.
+    template <typename B>
+    requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>) FieldList& Inherit() {
+        std::vector<FieldDesc> base;
+        FieldList<B> bf(base);
+        detail::DescribeFields(bf);
+        for (FieldDesc& d : base) {
+            auto access = std::move(d.access);
+            d.access = [access](void* o) { return access(static_cast<B*>(static_cast<T*>(o))); };
+            if (d.setDefault) {
+                auto def = std::move(d.setDefault);
+                d.setDefault = [def](void* o) { def(static_cast<B*>(static_cast<T*>(o))); };
+            }
+            out.push_back(std::move(d));
+        }
+        return *this;
     }
 
   private:
@@ -204,10 +230,23 @@ template <typename T>
 struct IsVector<std::vector<T>> : std::true_type {
     using Element = T;
 };
+template <typename B>
+B* DescribeTarget(void (*)(FieldList<B>&));
+/// T (or a base it inherits from) has `static void Describe(FieldList<X>&)`.
 template <typename T>
-concept HasDescribe = requires(FieldList<T>& f) {
-    T::Describe(f);
+concept HasDescribe = requires {
+    DescribeTarget(&T::Describe);
 };
+template <typename T>
+void DescribeFields(FieldList<T>& f) {
+    if constexpr (HasDescribe<T>) {
+        using B = std::remove_pointer_t<decltype(DescribeTarget(&T::Describe))>;
+        if constexpr (std::is_same_v<B, T>)
+            T::Describe(f);
+        else
+            f.template Inherit<B>();
+    }
+}
 template <typename T>
 concept MinimumMaximum = requires(T t) {
     t.Minimum = 1.0f;
@@ -319,7 +358,7 @@ TypeDesc MakeTypeDesc() {
         t.kind = FieldKind::Struct;
         t.name = TypeName(typeid(M));
         FieldList<M> f(t.fields);
-        M::Describe(f);
+        DescribeFields(f);
     } else {
         static_assert(sizeof(M) == 0, "this member type cannot be an authored field");
     }
@@ -369,7 +408,9 @@ class ComponentRegistry {
     static ComponentRegistry& Global();
 
     /// Registers T under `name`; T needs a default constructor and may have
-    /// `static void Describe(FieldList<T>&)` and `void Validate(ValidationContext&) const`.
+    /// `static void Describe(FieldList<T>&)` (a class without its own inherits its base's; one
+    /// with its own calls `f.Inherit<Base>()` for the base's fields) and
+    /// `void Validate(ValidationContext&) const`.
     /// Registering the same type again returns the existing entry.
     template <typename T>
     const ComponentType& Register(std::string name);
@@ -398,10 +439,8 @@ const ComponentType& ComponentRegistry::Register(std::string name) {
         t->validate = [](Component& c, ValidationContext& ctx) {
             static_cast<T&>(c).Validate(ctx);
         };
-    if constexpr (detail::HasDescribe<T>) {
-        FieldList<T> f(t->fields);
-        T::Describe(f);
-    }
+    FieldList<T> f(t->fields);
+    detail::DescribeFields(f);
     return Add(std::move(t));
 }
 
@@ -459,6 +498,7 @@ void RegisterAssetLoader(std::string typeName, AssetLoaderFn<A> loader) {
 /// Limits that keep parsing bounded on damaged or hostile files.
 inline constexpr size_t kMaxFileBytes = 16u << 20;
 inline constexpr int kMaxNestingDepth = 64;
+inline constexpr int kMaxHierarchyDepth = 128;  // parents above an object
 
 /// One content folder: project settings, packaged resources, templates, scenes.
 class Content {
