@@ -37,6 +37,7 @@
 // object. Tracks write only when their sampled value changes (and on every state entry), so code
 // may set an animated property between changes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +84,38 @@ class FloatPropertyTarget {
     virtual ~FloatPropertyTarget() = default;
     virtual float GetFloat(std::string_view property) const = 0;
     virtual void SetFloat(std::string_view property, float value) = 0;
+};
+
+/// An adapter component for objects whose renderer does not implement the targets itself: it
+/// forwards to the functions it is given (unset ones do nothing; an unset getColor answers
+/// white, an unset getFloat 0). Add it next to the renderer; tracks and tweens find it there.
+///
+///   auto* t = obj->AddComponent<engine::anim::FunctionTarget>();
+///   engine::Ref<SpriteRenderer> r = obj->GetComponent<SpriteRenderer>();
+///   t->setColor = [r](engine::Color c) { if (r) r->color = c; };
+///   t->getColor = [r] { return r ? r->color : engine::Color::White(); };
+class FunctionTarget : public Component,
+                       public ColorTarget,
+                       public SpriteTarget,
+                       public FloatPropertyTarget {
+  public:
+    std::function<Color()> getColor;
+    std::function<void(Color)> setColor;
+    std::function<void(const std::string&)> setSprite;
+    std::function<float(std::string_view)> getFloat;
+    std::function<void(std::string_view, float)> setFloat;
+
+    Color GetColor() const override { return getColor ? getColor() : Color::White(); }
+    void SetColor(Color c) override {
+        if (setColor) setColor(c);
+    }
+    void SetSprite(const std::string& name) override {
+        if (setSprite) setSprite(name);
+    }
+    float GetFloat(std::string_view p) const override { return getFloat ? getFloat(p) : 0.0f; }
+    void SetFloat(std::string_view p, float v) override {
+        if (setFloat) setFloat(p, v);
+    }
 };
 
 // ---- controller data ----

@@ -347,3 +347,24 @@ TEST_F(AnimatorTest, DestroyedAnimatorsLeaveTheSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AnimatorTest, FunctionTargetForwardsToTheGivenFunctions) {
+    GameObject* o = e.CreateObject("Light");
+    auto* t = o->AddComponent<anim::FunctionTarget>();
+    std::string shown;
+    t->setSprite = [&](const std::string& n) { shown = n; };
+    Animator* a = o->AddComponent<Animator>(anim::LoadController("Animations/TrafficLight.json"));
+    d.Step();
+    EXPECT_EQ(shown, "TrafficLight_Red");
+    a->SetTrigger("Green");
+    d.Step();
+    EXPECT_EQ(shown, "TrafficLight_Green");
+    // Unset functions are harmless.
+    EXPECT_EQ(t->GetColor(), Color::White());
+    t->SetColor(Color::Black());
+    EXPECT_EQ(t->GetFloat("_Blur"), 0);
+}
+
+}  // namespace
