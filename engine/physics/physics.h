@@ -30,6 +30,10 @@
 // A collider's size and offset are scaled by its object's scale.
 // Physics layers: an object's layer (GameObject::Layer) decides what its colliders touch;
 // changing it refilters at once. Box2D never sees engine objects, only their handles.
+// Pairs need a dynamic body on one side: a kinematic body meets no static shape (trigger or
+// not) and no other kinematic body; cars, being dynamic, meet everything.
+// Physics(engine) adds the world on first use; call it once at start-up, before the frame loop
+// runs, so the world is never added while the engine walks its systems.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
