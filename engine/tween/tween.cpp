@@ -81,7 +81,8 @@ TweenHandle TweenSystem::Color(ColorTarget& target, engine::Color to, float dura
     r.kind = Kind::Color;
     r.color = &target;
     if (auto* c = dynamic_cast<Component*>(&target)) {
-        r.component = c;
+        r.viaComponent = true;
+        r.component = c;  // none when the component is already destroyed
         r.owner = c->ObjectHandle();
     } else {
         r.owner = owner;
@@ -98,7 +99,8 @@ TweenHandle TweenSystem::MaterialFloat(FloatPropertyTarget& target, std::string_
     r.kind = Kind::MaterialFloat;
     r.material = &target;
     if (auto* c = dynamic_cast<Component*>(&target)) {
-        r.component = c;
+        r.viaComponent = true;
+        r.component = c;  // none when the component is already destroyed
         r.owner = c->ObjectHandle();
     } else {
         r.owner = owner;
@@ -195,7 +197,7 @@ void TweenSystem::Shutdown() {
 
 bool TweenSystem::TargetAlive(const Record& r) const {
     if (r.kind == Kind::Color || r.kind == Kind::MaterialFloat) {
-        if (r.component.SlotIndex() != 0) return r.component.Get() != nullptr;
+        if (r.viaComponent) return r.component.Get() != nullptr;
         return r.owner.SlotIndex() == 0 || r.owner.Get() != nullptr;
     }
     if (r.kind == Kind::Float) return r.owner.SlotIndex() == 0 || r.owner.Get() != nullptr;

@@ -16,6 +16,7 @@
 // when that object or component is destroyed the tween ends silently, without its completion
 // callback. KillTweensOf ends every tween of an object.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -106,7 +107,8 @@ class TweenSystem : public EngineSystem {
         float delay = 0;
         float duration = 0;
         ObjectRef owner;
-        Ref<Component> component;      // set when the target is a component
+        Ref<Component> component;  // set when the target is a component
+        bool viaComponent = false;
         ColorTarget* color = nullptr;  // valid while `component` (or `owner`) resolves
         FloatPropertyTarget* material = nullptr;
         std::string property;
@@ -124,7 +126,9 @@ class TweenSystem : public EngineSystem {
     void Finish(uint32_t index, bool runCallback);
     double Now(TimeMode m) const;
 
-    std::vector<Record> records;
+    // A deque: tweens started from inside a tween's own writes or callbacks never move the
+    // records that are being worked on.
+    std::deque<Record> records;
     std::vector<uint32_t> freeList;
     size_t active = 0;
 };

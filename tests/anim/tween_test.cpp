@@ -130,6 +130,7 @@ TEST_F(TweenTest, TweensOfDestroyedOrKilledTargetsEndSilently) {
 
     e.Destroy(a);
     e.Destroy(sprite);  // the component alone: its colour tween ends, the float tween goes on
+    EXPECT_FALSE(tweens->IsActive(tweens->Color(*sprite, Color::White(), 1)));  // refused
     d.Step();
     EXPECT_EQ(tweens->ActiveCount(), 2u);
     EXPECT_EQ(tweens->KillTweensOf(*b), 1);
