@@ -161,6 +161,7 @@ struct Engine::Impl {
 };
 
 Engine::Engine() : impl(std::make_unique<Impl>(*this)) {
+    previousEngine = gCurrent;
     gCurrent = this;
     impl->Publish();
 }
@@ -174,11 +175,13 @@ Engine::~Engine() {
     auto roots = Roots();
     for (GameObject* r : roots) Destroy(r);
     FlushDestroyed();
-    for (auto& s : systems) s->Shutdown();
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->Shutdown();
     systems.clear();
     if (gCurrent == this) {
-        gCurrent = nullptr;
+        // Engines nest (a test may make one inside another): the outer one becomes current again.
+        gCurrent = previousEngine;
         detail::gSlots = {};
+        if (gCurrent) gCurrent->impl->Publish();
     }
 }
 
@@ -273,8 +276,12 @@ void Engine::OnActiveChanged(GameObject* obj) {
 }
 
 void Engine::OnTransformSet(GameObject* obj) {
-    for (auto& c : obj->components)
+    // Children move with their parent: their components (colliders, say) hear of it too.
+    for (size_t i = 0; i < obj->components.size(); ++i) {
+        Component* c = obj->components[i].get();
         if (!c->destroyed) c->OnTransformSet();
+    }
+    for (size_t i = 0; i < obj->children.size(); ++i) OnTransformSet(obj->children[i]);
 }
 
 void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
@@ -347,7 +354,9 @@ void Engine::Destroy(GameObject* obj) {
     std::vector<GameObject*> subtree;
     subtree.reserve(obj->children.empty() ? 1 : 8);
     Impl::Preorder(obj, subtree);
-    // Disable first, while handles still resolve, then retire every handle.
+    // Disable first, while handles still resolve (the objects already read as inactive), then
+    // retire every handle.
+    for (GameObject* o : subtree) o->activeInHierarchy = false;
     for (GameObject* o : subtree) {
         if (o->destroyed) continue;
         for (size_t i = 0; i < o->components.size(); ++i) {
@@ -656,7 +665,7 @@ void Engine::LoadSceneNow(int buildIndex) {
 }
 
 void Engine::SwitchScene(int buildIndex) {
-    for (auto& s : systems) s->BeforeSceneSwitch();
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->BeforeSceneSwitch();
     std::vector<GameObject*> old = impl->sceneRoots;
     for (GameObject* r : old) Destroy(r);
     FlushDestroyed();
@@ -708,7 +717,8 @@ void Engine::FixedStep() {
         Component* c = impl->fixedList[i];
         if (c && c->live && c->started && c->wantsFixedUpdate) c->FixedUpdate();
     }
-    for (auto& s : systems) s->FixedStep(time.fixedDeltaTime);
+    // By index: a hook may add a system (it joins from the next pass).
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->FixedStep(time.fixedDeltaTime);
     time.fixedTime += time.fixedDeltaTime;
     ++time.fixedStepCount;
     uint64_t step = time.fixedStepCount;
@@ -761,10 +771,10 @@ void Engine::Frame(float realDelta) {
         }
     });
 
-    for (auto& s : systems) s->LateFrame(time.deltaTime);
-    for (auto& s : systems) s->Render();
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->LateFrame(time.deltaTime);
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->Render();
     impl->Pass([](const detail::RoutineRecord& r) { return r.kind == WaitKind::EndOfFrame; });
-    for (auto& s : systems) s->EndOfFrame();
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->EndOfFrame();
     FlushDestroyed();
 
     // Scene switches come last.

@@ -259,6 +259,7 @@ class Engine {
     int activeScene = -1;
     size_t liveObjects = 0;
     int32_t nextInstanceId = 1;
+    Engine* previousEngine = nullptr;
     std::vector<std::unique_ptr<EngineSystem>> systems;
     std::unordered_map<std::type_index, EngineSystem*> systemIndex;
 
