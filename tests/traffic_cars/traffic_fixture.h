@@ -1,0 +1,211 @@
+#pragma once
+// Small level scenes for the car and lane scenarios: an engine with physics, tweens, animation
+// and the object pool; a level controller with its level data; car templates built in code;
+// straight and spline lanes with their probes, end areas and finish areas.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/Cars.h"
+#include "Game/GameManager.h"
+#include "Game/LevelData.h"
+#include "Game/Path.h"
+#include "Game/PathGroup.h"
+#include "Game/RandomiseCarType.h"
+#include "engine/anim/anim.h"
+#include "engine/core/core.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/platform.h"
+#include "engine/pool/pool.h"
+#include "engine/render/render.h"
+#include "engine/spline/spline.h"
+#include "engine/tween/tween.h"
+
+namespace traffic_test {
+
+using engine::GameObject;
+using engine::Vec2;
+using engine::Vec3;
+using Veloran::Cars;
+using Veloran::CarStatus;
+using Veloran::GameManager;
+using Veloran::Path;
+
+/// A car: dynamic body, box collider tagged "Vehicle" on "CarCollisionLayer1", body sprite,
+/// status icon (sprite + animator, scale 3) as first child, Cars stored disabled.
+class CarTemplate final : public engine::Template {
+  public:
+    explicit CarTemplate(std::string name_, Vec2 size_ = {1.0f, 0.5f})
+        : name(std::move(name_)), size(size_) {
+        controller = engine::anim::LoadController(std::string(VELORAN_CONTENT_DIR) +
+                                                  "/Animations/CarStatus.json");
+    }
+    GameObject* Build(engine::Engine& e, GameObject* parent) const override {
+        GameObject* car = e.CreateObject(name, parent);
+        car->SetTag("Vehicle");
+        engine::SetLayerByName(*car, "CarCollisionLayer1");
+        car->AddComponent<engine::Rigidbody2D>(engine::BodyType::Dynamic);
+        car->AddComponent<engine::BoxCollider2D>(size);
+        car->AddComponent<engine::SpriteRenderer>();
+        GameObject* icon = e.CreateObject("Status", car);
+        icon->SetLocalScale({3, 3, 3});
+        icon->AddComponent<engine::SpriteRenderer>();
+        icon->AddComponent<engine::anim::Animator>(controller);
+        car->AddComponent<Cars>()->SetEnabled(false);
+        return car;
+    }
+    const std::string& Name() const override { return name; }
+
+  private:
+    std::string name;
+    Vec2 size;
+    std::shared_ptr<const engine::anim::Controller> controller;
+};
+
+struct LaneOptions {
+    bool countPoint = true;
+    bool probe = true;
+    bool roadEnds = true;  // a "RoadEnd" area at both ends
+    bool nearEnd = true;   // a "NearEnd" area 2 units before the far end
+    float length = 12;
+    ViruVeveva::Helper::Range delay{100, 100};  // self-spawns far apart unless asked
+    bool controlled = false;
+};
+
+class TrafficScene : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("veloran_traffic_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dataDir);
+        engine::Platform::SetDataFolder(dataDir.string());
+        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::anim::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::Log::SetStderr(false);
+        engine::Physics(e);
+        e.Random().Seed(7);
+        main = std::make_shared<CarTemplate>("CarMain");
+        other = std::make_shared<CarTemplate>("CarOther");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
+
+    /// Makes the active scene the one of level `levelIndex` (an empty scene file).
+    void EnterLevel(int levelIndex) {
+        int scene = levelIndex + 2;
+        std::vector<std::string> list;
+        for (int i = 0; i <= scene; ++i)
+            list.push_back("Scenes/" + std::to_string(i) + ".scene.json");
+        e.SetBuildList(list);
+        e.SetSceneLoader([](engine::Engine&, int, const std::string&) { return true; });
+        e.LoadSceneNow(scene);
+    }
+
+    /// The level controller with a RandomiseCarType, `others` other templates of `probability`.
+    GameManager& MakeManager(int others = 0, float probability = 0.5f, int carNeeded = 20) {
+        auto data = std::make_shared<Veloran::LevelData>();
+        data->Location = "City_Test";
+        data->CarNeeded = carNeeded;
+        data->SpawnData.Main = main;
+        for (int i = 0; i < others; ++i) data->SpawnData.otherCars.push_back({other, probability});
+        GameObject* o = e.CreateObject("GameManager", nullptr, false);
+        gm = o->AddComponent<GameManager>();
+        gm->levelData = data;
+        gm->VehicleMask = engine::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
+        gm->TrafficLightMask = engine::LayerMaskFromNames({"TrafficLight"});
+        gm->BlackCarsColor = engine::Color(0.2f, 0.2f, 0.2f, 1);
+        randomiser = o->AddComponent<Veloran::RandomiseCarType>();
+        o->SetActive(true);
+        return *gm;
+    }
+
+    /// A straight lane from `start` along `dir` (unit) with its marker, probe and areas.
+    Path& ChildLane(Vec2 start, Vec2 dir, LaneOptions opt = {}, GameObject* parent = nullptr) {
+        GameObject* lane = e.CreateObject("Lane", parent, false);
+        lane->SetPosition(Vec3(start));
+        GameObject* marker = e.CreateObject("Direction", lane);
+        marker->SetPosition(Vec3(start + dir));
+        if (opt.probe) AddProbe(*lane, dir * 0.6f);
+        Path* p = lane->AddComponent<Path>();
+        p->Mode = Path::FollowMode::Child;
+        p->CountPoint = opt.countPoint;
+        p->SpawnDelay = opt.delay;
+        if (opt.controlled) p->SetIsControlled(true);
+        lane->SetActive(true);
+        AddAreas(start, start + dir * opt.length, dir, opt);
+        return *p;
+    }
+
+    /// A lane along a spline through `points` (world positions).
+    Path& SplineLane(std::vector<Vec3> points, LaneOptions opt = {}) {
+        GameObject* lane = e.CreateObject("SplineLane", nullptr, false);
+        auto* s = lane->AddComponent<engine::spline::Spline>(points);
+        Vec2 start = points.front().XY();
+        Vec2 dir = (points[1].XY() - start).Normalized();
+        if (opt.probe) AddProbe(*lane, dir * 0.6f + start);
+        Path* p = lane->AddComponent<Path>();
+        p->Mode = Path::FollowMode::Spline;
+        p->CountPoint = opt.countPoint;
+        p->SpawnDelay = opt.delay;
+        if (opt.controlled) p->SetIsControlled(true);
+        lane->SetActive(true);
+        (void)s;
+        Vec2 end = points.back().XY();
+        Vec2 endDir = (end - points[points.size() - 2].XY()).Normalized();
+        AddAreas(start, end + endDir * 1.5f, endDir, opt);
+        return *p;
+    }
+
+    void AddProbe(GameObject& lane, Vec2 local) {
+        GameObject* probe = e.CreateObject("Probe", &lane);
+        probe->SetLocalPosition(Vec3(local));
+        engine::SetLayerByName(*probe, "LaneProbe");
+        probe->AddComponent<engine::CircleCollider2D>(0.4f)->SetIsTrigger(true);
+    }
+
+    GameObject* Area(const char* tag, Vec2 at, Vec2 size) {
+        GameObject* a = e.CreateObject(tag);
+        a->SetTag(tag);
+        a->SetPosition(Vec3(at));
+        a->AddComponent<engine::BoxCollider2D>(size)->SetIsTrigger(true);
+        return a;
+    }
+
+    void AddAreas(Vec2 start, Vec2 end, Vec2 dir, const LaneOptions& opt) {
+        if (opt.roadEnds) {
+            Area("RoadEnd", start, {2.5f, 2.5f});
+            Area("RoadEnd", end, {2.5f, 2.5f});
+        }
+        if (opt.nearEnd) Area("NearEnd", end - dir * 2.0f, {0.5f, 2.0f});
+    }
+
+    /// A solid body tagged "Vehicle" standing still (a parked car that blocks a lane's probe).
+    GameObject* ParkedVehicle(Vec2 at) {
+        GameObject* o = e.CreateObject("Parked");
+        o->SetTag("Vehicle");
+        engine::SetLayerByName(*o, "CarCollisionLayer1");
+        o->SetPosition(Vec3(at));
+        o->AddComponent<engine::BoxCollider2D>(Vec2(1.0f, 0.5f))->SetIsTrigger(true);
+        return o;
+    }
+
+    std::vector<Cars*> LiveCars() { return e.FindAll<Cars>(); }
+
+    void Step(int frames = 1) { driver.Step(frames); }
+    void RunFor(double seconds) { driver.RunFor(seconds); }
+
+    std::filesystem::path dataDir;
+    engine::Engine e;
+    engine::HeadlessDriver driver{e, 60};
+    std::shared_ptr<CarTemplate> main, other;
+    GameManager* gm = nullptr;
+    Veloran::RandomiseCarType* randomiser = nullptr;
+};
+
+}  // namespace traffic_test
