@@ -22,7 +22,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake --preset release >/dev/null
+cmake --preset release -DVELORAN_ALLOW_MISSING_SOURCES=OFF >/dev/null
 cmake --build --preset release
 
 case "$mode" in
