@@ -867,6 +867,8 @@ std::shared_ptr<Hierarchy> Compile(Content& content, const json& doc, const std:
 
 namespace {
 
+void ApplyField(const FieldDesc& fd, const CValue& v, void* owner, GameObject* const* made);
+
 void Apply(const CValue& v, const TypeDesc& t, void* dst, GameObject* const* made) {
     switch (t.kind) {
         case FieldKind::ObjectRef: {
@@ -896,7 +898,7 @@ void Apply(const CValue& v, const TypeDesc& t, void* dst, GameObject* const* mad
             return;
         case FieldKind::Struct:
             for (const FieldDesc* d : v.defaults) d->setDefault(dst);
-            for (const auto& [fd, fv] : v.fields) Apply(fv, *fd->type, fd->access(dst), made);
+            for (const auto& [fd, fv] : v.fields) ApplyField(*fd, fv, dst, made);
             return;
         default:
             t.assign(dst, v.value);
@@ -904,11 +906,30 @@ void Apply(const CValue& v, const TypeDesc& t, void* dst, GameObject* const* mad
     }
 }
 
+void ApplyField(const FieldDesc& fd, const CValue& v, void* owner, GameObject* const* made) {
+    if (!fd.property) {
+        Apply(v, *fd.type, fd.access(owner), made);
+        return;
+    }
+    struct Ctx {
+        const CValue* v;
+        const TypeDesc* t;
+        GameObject* const* made;
+    } ctx{&v, fd.type, made};
+    fd.property(
+        owner,
+        [](void* c, void* dst) {
+            auto* k = static_cast<Ctx*>(c);
+            Apply(*k->v, *k->t, dst, k->made);
+        },
+        &ctx);
+}
+
 void ApplyFields(const CComponent& cc, Component* c, bool withDefaults, GameObject* const* made) {
     void* self = cc.type->self(c);
     if (withDefaults)
         for (const FieldDesc* d : cc.defaults) d->setDefault(self);
-    for (const CField& f : cc.fields) Apply(f.value, *f.desc->type, f.desc->access(self), made);
+    for (const CField& f : cc.fields) ApplyField(*f.desc, f.value, self, made);
 }
 
 Component* FindOverrideTarget(GameObject* o, const ComponentType* type) {

@@ -118,6 +118,9 @@ struct FieldDesc {
     const TypeDesc* type = nullptr;
     std::function<void*(void*)> access;     // owner (the exact class) -> member
     std::function<void(void*)> setDefault;  // applied when the file leaves the field out
+    /// For a field behind a getter and a setter (instead of `access`): reads the current value
+    /// into a temporary, lets `write(ctx, &temporary)` change it, and sets it back.
+    std::function<void(void* owner, void (*write)(void* ctx, void* dst), void* ctx)> property;
 };
 
 template <typename M>
@@ -162,6 +165,24 @@ class FieldList {
         return Add(std::move(name), &LayerType<M>(FieldKind::LayerMask), member, nullptr);
     }
 
+    /// A field behind a getter and a setter (member functions or callables taking the object),
+    /// for components whose state is private: `f.Property("mass", &Body::Mass, &Body::SetMass)`.
+    template <typename G, typename S>
+    FieldList& Property(std::string name, G getter, S setter) {
+        using M = std::decay_t<std::invoke_result_t<G, const T&>>;
+        FieldDesc d;
+        d.name = std::move(name);
+        d.type = &TypeOf<M>();
+        d.property = [getter, setter](void* o, void (*write)(void*, void*), void* ctx) {
+            T& self = *static_cast<T*>(o);
+            M value = std::invoke(getter, std::as_const(self));
+            write(ctx, &value);
+            std::invoke(setter, self, std::move(value));
+        };
+        out.push_back(std::move(d));
+        return *this;
+    }
+
     /// The fields a base class declares, for a derived class that declares more of its own.
     template <typename B>
     requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>) FieldList& Inherit() {
@@ -169,8 +190,18 @@ class FieldList {
         FieldList<B> bf(base);
         detail::DescribeFields(bf);
         for (FieldDesc& d : base) {
-            auto access = std::move(d.access);
-            d.access = [access](void* o) { return access(static_cast<B*>(static_cast<T*>(o))); };
+            if (d.access) {
+                auto access = std::move(d.access);
+                d.access = [access](void* o) {
+                    return access(static_cast<B*>(static_cast<T*>(o)));
+                };
+            }
+            if (d.property) {
+                auto prop = std::move(d.property);
+                d.property = [prop](void* o, void (*write)(void*, void*), void* ctx) {
+                    prop(static_cast<B*>(static_cast<T*>(o)), write, ctx);
+                };
+            }
             if (d.setDefault) {
                 auto def = std::move(d.setDefault);
                 d.setDefault = [def](void* o) { def(static_cast<B*>(static_cast<T*>(o))); };
@@ -414,6 +445,10 @@ class ComponentRegistry {
     /// Registering the same type again returns the existing entry.
     template <typename T>
     const ComponentType& Register(std::string name);
+    /// Registers T with a field declaration written outside the class (for classes that
+    /// cannot carry a Describe of their own).
+    template <typename T>
+    const ComponentType& Register(std::string name, void (*describe)(FieldList<T>&));
 
     const ComponentType* Find(std::string_view name) const;
     /// The registered type of exactly this component's class (null when not registered).
@@ -428,6 +463,12 @@ class ComponentRegistry {
 
 template <typename T>
 const ComponentType& ComponentRegistry::Register(std::string name) {
+    return Register<T>(std::move(name), nullptr);
+}
+
+template <typename T>
+const ComponentType& ComponentRegistry::Register(std::string name,
+                                                 void (*describe)(FieldList<T>&)) {
     static_assert(std::is_base_of_v<Component, T>, "only components can be registered");
     auto t = std::make_unique<ComponentType>();
     t->name = std::move(name);
@@ -440,7 +481,10 @@ const ComponentType& ComponentRegistry::Register(std::string name) {
             static_cast<T&>(c).Validate(ctx);
         };
     FieldList<T> f(t->fields);
-    detail::DescribeFields(f);
+    if (describe)
+        describe(f);
+    else
+        detail::DescribeFields(f);
     return Add(std::move(t));
 }
 
