@@ -26,10 +26,10 @@ cmake --preset release -DVELORAN_ALLOW_MISSING_SOURCES=OFF >/dev/null
 cmake --build --preset release
 
 case "$mode" in
-  play) exec ./build/release/app/veloran "${@:2}" ;;
+  play) exec ./build/release/app/game/veloran "${@:2}" ;;
   test)
     export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
     ctest --preset all
-    if [ -x ./build/release/app/veloran-sim ]; then ./build/release/app/veloran-sim validate content; fi
+    ./build/release/app/sim/veloran-sim validate content
     ;;
 esac

@@ -1,0 +1,60 @@
+#include "boot.h"
+
+#include <filesystem>
+
+#include "engine/anim/anim.h"
+#include "engine/audio/audio.h"
+#include "engine/cloud/cloud.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/platform.h"
+#include "engine/pool/pool.h"
+#include "engine/render/render.h"
+#include "engine/scene/scene.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
+
+namespace veloran_boot {
+
+std::unique_ptr<Game> Boot(const BootOptions& options) {
+    std::string root =
+        options.contentRoot.empty() ? engine::Resources::ContentRoot() : options.contentRoot;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec)) {
+        engine::Log::Errorf("The content folder \"{}\" does not exist.", root);
+        return nullptr;
+    }
+    // Every loader reads from the one content folder.
+    engine::Resources::SetContentRoot(root);
+    engine::anim::SetContentRoot(root);
+    engine::SpriteLibrary::Get().SetContentRoot(root);
+    engine::PhysicsSettings::Load(root + "/ProjectSettings/physics.json");
+
+    auto game = std::make_unique<Game>();
+    game->engine = std::make_unique<engine::Engine>();
+    engine::Engine& e = *game->engine;
+    e.Random().Seed(options.seed);
+
+    // Systems run in the order added: physics steps first, then animation and tweens, then the
+    // UI (which reads input and draws above the world), then the renderer.
+    engine::Physics(e);
+    e.AddSystem<engine::anim::AnimationSystem>();
+    e.AddSystem<engine::tween::TweenSystem>();
+    e.AddSystem<engine::pool::ObjectPool>();
+    e.AddSystem<engine::AudioSystem>(options.audioDevice ? engine::AudioBackend::Auto
+                                                         : engine::AudioBackend::Null);
+    e.AddSystem<engine::CloudSystem>(std::make_unique<engine::FolderCloudSave>());
+    engine::Renderer* renderer = nullptr;
+    if (options.display == Display::Headless)
+        renderer = &e.AddSystem<engine::Renderer>(
+            engine::CreateHeadlessBackend(options.width, options.height));
+    else if (options.display == Display::Window)
+        renderer = &e.AddSystem<engine::Renderer>();
+    e.AddSystem<engine::UISystem>(e, renderer);
+
+    engine::scene::RegisterBuiltinComponents();
+    game->content = std::make_shared<engine::scene::Content>(root);
+    engine::scene::InstallScenes(e, game->content);
+    return game;
+}
+
+}  // namespace veloran_boot
