@@ -29,7 +29,7 @@ namespace {
 // ---- physics ----
 
 void DescribeBody(FieldList<Rigidbody2D>& f) {
-    f.Property("type", &Rigidbody2D::Type, &Rigidbody2D::SetType);
+    f.Property("bodyType", &Rigidbody2D::Type, &Rigidbody2D::SetType);
     f.Property("mass", &Rigidbody2D::Mass, &Rigidbody2D::SetMass);
     f.Property("linearDrag", &Rigidbody2D::LinearDrag, &Rigidbody2D::SetLinearDrag);
     f.Property("angularDrag", &Rigidbody2D::AngularDrag, &Rigidbody2D::SetAngularDrag);

@@ -107,6 +107,12 @@ const ComponentType& ComponentRegistry::Add(std::unique_ptr<ComponentType> t) {
         orphans.push_back(std::move(t));
         return *orphans.back();
     }
+    for (const FieldDesc& f : t->fields)
+        if (f.name == "type" || f.name == "enabled")
+            Log::Errorf(
+                "Component {} declares a field named \"{}\", which scene files use for "
+                "the component itself; the field cannot be written.",
+                t->name, f.name);
     const ComponentType* raw = t.get();
     byType[raw->type] = raw;
     byName.emplace(raw->name, std::move(t));
