@@ -13,6 +13,7 @@
 #include "ViruVeveva/Singleton.h"
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
+#include "engine/scene/scene.h"
 
 namespace Veloran {
 
@@ -58,6 +59,45 @@ class SoundManager : public ViruVeveva::Singleton<SoundManager> {
     Clip StarYes, StarRHYes, StarNo;
     Clip RushHourUnlocked;
     Clip GameComplete;
+
+    static void Describe(engine::scene::FieldList<SoundManager>& f) {
+        f.Field("Music", &SoundManager::Music);
+        f.Field("MusicVolume", &SoundManager::MusicVolume);
+        f.Field("AmbianceMusic", &SoundManager::AmbianceMusic);
+        f.Field("ChaosModeMusic", &SoundManager::ChaosModeMusic);
+        f.Field("AmbianceVolume", &SoundManager::AmbianceVolume);
+        f.Field("AmbianceFadeDuration", &SoundManager::AmbianceFadeDuration);
+        f.Field("Status_Timer", &SoundManager::Status_Timer);
+        f.Field("Status_Complete", &SoundManager::Status_Complete);
+        f.Field("Status_Crash_Clean", &SoundManager::Status_Crash_Clean);
+        f.Field("Status_Crash", &SoundManager::Status_Crash);
+        f.Field("Status_Angry", &SoundManager::Status_Angry);
+        f.Field("TrafficLight_Green", &SoundManager::TrafficLight_Green);
+        f.Field("TrafficLight_Yellow", &SoundManager::TrafficLight_Yellow);
+        f.Field("TrafficLight_Red", &SoundManager::TrafficLight_Red);
+        f.Field("Car_White_Enter", &SoundManager::Car_White_Enter);
+        f.Field("Car_White_Move", &SoundManager::Car_White_Move);
+        f.Field("Car_Police", &SoundManager::Car_Police);
+        f.Field("Car_Police_Crash", &SoundManager::Car_Police_Crash);
+        f.Field("Vehicle_Train", &SoundManager::Vehicle_Train);
+        f.Field("Vehicle_Train_Hit", &SoundManager::Vehicle_Train_Hit);
+        f.Field("Vehicle_Long_Train", &SoundManager::Vehicle_Long_Train);
+        f.Field("Vehicle_Tram", &SoundManager::Vehicle_Tram);
+        f.Field("Vehicle_Tram_Hit", &SoundManager::Vehicle_Tram_Hit);
+        f.Field("Vehicle_Plane", &SoundManager::Vehicle_Plane);
+        f.Field("Vehicle_Plane_Hit", &SoundManager::Vehicle_Plane_Hit);
+        f.Field("UIForward", &SoundManager::UIForward);
+        f.Field("UIBackward", &SoundManager::UIBackward);
+        f.Field("Success", &SoundManager::Success);
+        f.Field("Failure", &SoundManager::Failure);
+        f.Field("StarYes", &SoundManager::StarYes);
+        f.Field("StarRHYes", &SoundManager::StarRHYes);
+        f.Field("StarNo", &SoundManager::StarNo);
+        f.Field("RushHourUnlocked", &SoundManager::RushHourUnlocked);
+        f.Field("GameComplete", &SoundManager::GameComplete);
+    }
+    /// Reports unset clips, empty crash/angry lists and ranges outside 0..1.
+    void Validate(engine::scene::ValidationContext& ctx) const;
 
     // ---- mute ----
     static bool Muted();
@@ -116,7 +156,8 @@ class SoundManager : public ViruVeveva::Singleton<SoundManager> {
     void OnCarEnter(bool white);
     void OnCarWhiteEnter();
     void OnCarWhitePass();
-    void OnPoliceCarMove(engine::GameObject& policeCar);
+    /// A looped siren on the object of `policeCar` (any component of the car).
+    void OnPoliceCarMove(engine::Component& policeCar);
     void OnPoliceCarHit();
     void OnCarCrash();
     void OnCarAngry();
@@ -166,5 +207,7 @@ class SoundManager : public ViruVeveva::Singleton<SoundManager> {
     void StartSlot(int& slot, const Clip& clip, const ViruVeveva::Helper::Range& range);
     Veloran::FadeMusic& FaderFor(engine::Ref<Veloran::FadeMusic>& fader);
 };
+
+VELORAN_COMPONENT(SoundManager);
 
 }  // namespace Veloran
