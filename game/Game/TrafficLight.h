@@ -2,6 +2,19 @@
 // A traffic light the player taps: red, yellow (open for one car) and green (open until tapped
 // again). Cars read isGreen() and StopPosition and call OnCarPass() when they leave the light's
 // centre area.
+//
+// Taps (normal mode): a tap on red arms the light and turns it yellow; a second tap while the
+// double-tap window of an arming is open turns it green; a tap outside the window closes it. The
+// first car through the centre closes an armed yellow light. In the only-double-tap mode a first
+// tap only arms, a second tap inside the window turns the light green, a late one closes it.
+// Every arming schedules its own end of the window, WaitToCheckDoubleTap seconds of game time
+// later, so an earlier arming can end the window of a later one.
+//
+// The light's picture is the `Light` state machine (triggers "Red", "Yellow", "Green" and states
+// of those names on layer 0). When the picture's object has a sprite renderer and nothing else
+// takes sprite names, the light gives it a target that loads the named sprites from
+// Sprites/TrafficLight/. The `ActiveWave` highlight's object is shown exactly while the light
+// takes taps.
 #include <memory>
 
 #include "engine/anim/anim.h"
@@ -15,6 +28,8 @@ class TrafficLight : public engine::Behaviour {
     enum class State { Red = 0, Yellow = 1, Green = 2 };
 
     static constexpr float WaitToCheckDoubleTap = 0.5f;
+    /// Folder of the sprites the picture's sprite tracks name.
+    static constexpr const char* SpriteFolder = "Sprites/TrafficLight/";
 
     // ---- authored ----
     engine::Ref<engine::anim::Animator> Light;
@@ -29,7 +44,12 @@ class TrafficLight : public engine::Behaviour {
     void SetOnlyDoubleTapMode(bool on) { _onlyDoubleTapMode = on; }
     void SetProcessInput(bool value) { SetTakeInput(value); }
     State CurrentState() const { return currentState; }
+    /// An arming tap is waiting to be closed (by a car, or by a tap outside the window).
+    bool IsArmed() const { return taped; }
+    /// A second tap now counts as a double tap.
+    bool InDoubleTapWindow() const { return doubleTap; }
 
+    /// A tap on the light; ignored while it takes no input.
     void OnTapDown();
     void ToggleRed(bool playSound);
     void ToggleYellow();
@@ -40,18 +60,24 @@ class TrafficLight : public engine::Behaviour {
     void OnCarPass();
     void SetTakeInput(bool val);
     void Activate() { SetTakeInput(true); }
+    /// An open light turns red (with its sound); taps are no longer taken.
     void Deactivate();
+    /// Swaps the picture's controller and keeps the shown state at its normalized time. A null
+    /// controller is refused with a warning (the current one stays).
     void SetAnimationController(std::shared_ptr<const engine::anim::Controller> controller);
     void NormalMode();
     void OnlyDoubleTap();
 
+    void OnCreate() override;
     void Start() override;
 
     static void Describe(engine::scene::FieldList<TrafficLight>& f) {
         f.Field("Light", &TrafficLight::Light);
         f.Field("ActiveWave", &TrafficLight::ActiveWave);
         f.Field("StopPosition", &TrafficLight::StopPosition);
+        f.Field("OnlyDoubleTapMode", &TrafficLight::_onlyDoubleTapMode);
     }
+    void Validate(engine::scene::ValidationContext& ctx) const;
 
   private:
     State currentState = State::Red;
@@ -60,6 +86,11 @@ class TrafficLight : public engine::Behaviour {
     bool _onlyDoubleTapMode = false;
     bool taped = false;
     bool doubleTap = false;
+
+    /// Sets `taped` and `doubleTap` and schedules the end of the double-tap window.
+    void Arm();
+    void Fire(int triggerId);
+    void GiveLightASpriteTarget();
 };
 
 }  // namespace Veloran
