@@ -135,6 +135,7 @@ void BuildDemo(Engine& e) {
     GameObject* view = UiObject(e, "list", canvasObj, {1, 0.5f}, {-160, -60}, {240, 300});
     Image* viewBg = view->AddComponent<Image>();
     viewBg->color = {0, 0, 0, 0.25f};
+    view->AddComponent<RectMask>();
     GameObject* content = UiObject(e, "content", view, {0.5f, 0.5f}, {0, 0}, {240, 80});
     std::vector<ObjectRef> items;
     const char* names[] = {"Tutorial", "Lisbon", "Kyoto", "Cairo", "Lima", "Oslo"};

@@ -264,6 +264,7 @@ class DrawList {
     const std::vector<DrawVertex>& Vertices() const { return vertices; }
     const std::vector<int>& SortedIndices() const { return sorted; }
     const std::vector<DrawBatch>& Batches() const { return batches; }
+    /// After Sort: in draw order, their index ranges pointing into SortedIndices().
     const std::vector<DrawCommand>& Commands() const { return commands; }
     /// Keeps a texture alive until the next Clear (text made during the build).
     void Retain(std::shared_ptr<const TextureData> t) { retained.push_back(std::move(t)); }
@@ -275,6 +276,7 @@ class DrawList {
     std::vector<std::pair<uint64_t, uint32_t>> order;
     std::vector<DrawBatch> batches;
     std::vector<std::shared_ptr<const TextureData>> retained;
+    bool isSorted = false;
 };
 
 /// Converts a colour to 8-bit channels (clamped).

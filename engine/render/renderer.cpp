@@ -87,11 +87,13 @@ void DrawList::Clear() {
     commands.clear();
     batches.clear();
     retained.clear();
+    isSorted = false;
 }
 
 void DrawList::AddQuad(const Vec2 corners[4], const Vec2 uv[4], Color color,
                        const TextureData* texture, uint32_t layer, int sortingOrder,
                        uint64_t rank) {
+    isSorted = false;
     uint8_t c[4];
     ToBytes(color, c);
     int base = static_cast<int>(vertices.size());
@@ -105,6 +107,7 @@ void DrawList::AddQuad(const Vec2 corners[4], const Vec2 uv[4], Color color,
 void DrawList::AddTriangles(const DrawVertex* verts, size_t vertexCount, const int* idx,
                             size_t indexCount, const TextureData* texture, uint32_t layer,
                             int sortingOrder, uint64_t rank) {
+    isSorted = false;
     int base = static_cast<int>(vertices.size());
     vertices.insert(vertices.end(), verts, verts + vertexCount);
     uint32_t first = static_cast<uint32_t>(indices.size());
@@ -124,6 +127,8 @@ void DrawList::AddTriangles(const DrawVertex* verts, size_t vertexCount, const i
 }
 
 void DrawList::Sort() {
+    if (isSorted) return;
+    isSorted = true;
     order.resize(commands.size());
     for (size_t i = 0; i < commands.size(); ++i)
         order[i] = {commands[i].key, static_cast<uint32_t>(i)};
@@ -144,8 +149,10 @@ void DrawList::Sort() {
         else
             batches.push_back({c.texture, at, c.indexCount});
         sortedCommands.push_back(c);
+        sortedCommands.back().firstIndex = at;
     }
     commands.swap(sortedCommands);
+    indices = sorted;  // commands now point into the sorted order; a later Sort stays right
 }
 
 // ---- registry ----------------------------------------------------------------------------

@@ -53,16 +53,32 @@ void RootLayout(const Canvas& c, UIFrame& frame, UIRect& rect) {
     rect = {{0, 0}, c.Size()};
 }
 
+/// A clip rectangle in screen pixels; `on` false means no clipping.
+struct Clip {
+    bool on = false;
+    UIRect rect;
+    Clip Narrow(const UIRect& r) const {
+        if (!on) return {true, r};
+        UIRect n{{std::max(rect.min.x, r.min.x), std::max(rect.min.y, r.min.y)},
+                 {std::min(rect.max.x, r.max.x), std::min(rect.max.y, r.max.y)}};
+        n.max = {std::max(n.max.x, n.min.x), std::max(n.max.y, n.min.y)};
+        return {true, n};
+    }
+    bool Contains(Vec2 p) const { return !on || rect.Contains(p); }
+};
+
 /// Visits the active UI objects under a canvas in draw order.
 template <typename F>
-void Visit(const GameObject& o, const UIFrame& frame, const UIRect& rect, F& f) {
-    f(o, frame, rect);
+void Visit(const GameObject& o, const UIFrame& frame, const UIRect& rect, Clip clip, F& f) {
+    const RectMask* mask = o.GetComponent<RectMask>();
+    if (mask && mask->IsActiveAndEnabled()) clip = clip.Narrow(frame.ToScreen(rect));
+    f(o, frame, rect, clip);
     for (const GameObject* child : o.Children()) {
         if (!child->ActiveSelf() || child->IsDestroyed()) continue;
         UIFrame cf;
         UIRect cr;
         Layout(*child, frame, rect, cf, cr);
-        Visit(*child, cf, cr, f);
+        Visit(*child, cf, cr, clip, f);
     }
 }
 
@@ -256,7 +272,9 @@ GameObject* UISystem::HitTest(Vec2 screen) const {
         GraphicRaycaster* ray = canvas->Object().GetComponent<GraphicRaycaster>();
         if (!ray || !ray->IsActiveAndEnabled()) continue;
         const GameObject* hit = nullptr;
-        auto f = [&](const GameObject& o, const UIFrame& frame, const UIRect& rect) {
+        auto f = [&](const GameObject& o, const UIFrame& frame, const UIRect& rect,
+                     const Clip& clip) {
+            if (!clip.Contains(screen)) return;
             for (const auto& c : o.Components()) {
                 auto* g = dynamic_cast<const Graphic*>(c.get());
                 if (!g || g->IsDestroyed() || !g->Enabled() || !g->raycastTarget) continue;
@@ -266,7 +284,7 @@ GameObject* UISystem::HitTest(Vec2 screen) const {
         UIFrame frame;
         UIRect rect;
         RootLayout(*canvas, frame, rect);
-        Visit(canvas->Object(), frame, rect, f);
+        Visit(canvas->Object(), frame, rect, Clip{}, f);
         if (hit) {
             for (const GameObject* p = hit; p; p = p->Parent()) {
                 if (p->GetComponent<Button>()) return const_cast<GameObject*>(p);
@@ -371,7 +389,31 @@ void UISystem::EmitDraws(DrawList& list) {
     uint32_t layer = static_cast<uint32_t>(DrawLayer::UiBase);
     for (Canvas* canvas : canvases) {
         uint64_t rank = 0;
-        auto f = [&](const GameObject& o, const UIFrame& frame, const UIRect& local) {
+        // An axis-aligned quad (screen pixels, y up) with its texture span, cut to the clip.
+        auto quad = [&](UIRect q, Vec2 u, Vec2 v, Color col, const TextureData* tex,
+                        const Clip& clip) {
+            if (clip.on) {
+                UIRect c{{std::max(q.min.x, clip.rect.min.x), std::max(q.min.y, clip.rect.min.y)},
+                         {std::min(q.max.x, clip.rect.max.x), std::min(q.max.y, clip.rect.max.y)}};
+                if (c.max.x <= c.min.x || c.max.y <= c.min.y) return;
+                Vec2 sz = q.Size();
+                auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+                Vec2 nu{lerp(u.x, u.y, (c.min.x - q.min.x) / sz.x),
+                        lerp(u.x, u.y, (c.max.x - q.min.x) / sz.x)};
+                Vec2 nv{lerp(v.x, v.y, (c.min.y - q.min.y) / sz.y),
+                        lerp(v.x, v.y, (c.max.y - q.min.y) / sz.y)};
+                q = c, u = nu, v = nv;
+            }
+            // v.x is the texture row at the bottom edge, v.y at the top edge.
+            Vec2 corners[4] = {{q.min.x, screenH - q.min.y},
+                               {q.max.x, screenH - q.min.y},
+                               {q.max.x, screenH - q.max.y},
+                               {q.min.x, screenH - q.max.y}};
+            Vec2 uv[4] = {{u.x, v.x}, {u.y, v.x}, {u.y, v.y}, {u.x, v.y}};
+            list.AddQuad(corners, uv, col, tex, layer, 0, rank++);
+        };
+        auto f = [&](const GameObject& o, const UIFrame& frame, const UIRect& local,
+                     const Clip& clip) {
             UIRect r = frame.ToScreen(local);
             const Button* button = nullptr;
             for (const auto& c : o.Components()) {
@@ -400,14 +442,9 @@ void UISystem::EmitDraws(DrawList& list) {
                         if (u1 <= 0) continue;
                         q.max.x = q.min.x + (q.max.x - q.min.x) * u1;
                     }
-                    Vec2 corners[4] = {{q.min.x, screenH - q.min.y},
-                                       {q.max.x, screenH - q.min.y},
-                                       {q.max.x, screenH - q.max.y},
-                                       {q.min.x, screenH - q.max.y}};
-                    Vec2 uv[4] = {{0, 1}, {u1, 1}, {u1, 0}, {0, 0}};
                     const TextureData* tex =
                         img->sprite && img->sprite->texture ? img->sprite->texture.get() : nullptr;
-                    list.AddQuad(corners, uv, col, tex, layer, 0, rank++);
+                    quad(q, {0, u1}, {1, 0}, col, tex, clip);
                 } else if (auto* text = dynamic_cast<Text*>(g)) {
                     float alpha = text->color.a * tint.a;
                     if (alpha <= 0) continue;
@@ -422,11 +459,9 @@ void UISystem::EmitDraws(DrawList& list) {
                                 : row == 1 ? r.Center().y + h * 0.5f
                                            : r.min.y + h;
                     x = std::round(x);
-                    float y = std::round(screenH - top);
-                    Vec2 corners[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
-                    Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-                    list.AddQuad(corners, uv, {tint.r, tint.g, tint.b, alpha}, tex.get(), layer, 0,
-                                 rank++);
+                    float bottom = std::round(top) - h;
+                    quad({{x, bottom}, {x + w, bottom + h}}, {0, 1}, {1, 0},
+                         {tint.r, tint.g, tint.b, alpha}, tex.get(), clip);
                     list.Retain(tex);
                 }
             }
@@ -434,7 +469,7 @@ void UISystem::EmitDraws(DrawList& list) {
         UIFrame frame;
         UIRect rect;
         RootLayout(*canvas, frame, rect);
-        Visit(canvas->Object(), frame, rect, f);
+        Visit(canvas->Object(), frame, rect, Clip{}, f);
         ++layer;
     }
 }

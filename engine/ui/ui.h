@@ -10,6 +10,7 @@
 //   Image             sprite (or a plain colour) with an optional horizontal fill amount
 //   Text              string with colour markup, font, size, alignment and wrapping
 //   Button            interactable flag with its own tint colours and click/press listeners
+//   RectMask          clips what lies below it to its rect
 //   GraphicRaycaster  the canvas's pointer-input receiver; disable it to stop UI input there
 //   UISystem          draws the canvases and dispatches pointer events
 //   SnapScroller      a vertical list that drags with inertia and snaps to an element
@@ -176,6 +177,10 @@ class Button : public Component {
     bool highlighted = false, pressed = false;
     void Fire(bool click);
 };
+
+/// Clips the graphics below its object (its own included) to its rect, for drawing and for
+/// pointer hits: a scroll list's view shows only the entries inside it.
+class RectMask : public Component {};
 
 /// The pointer-input receiver of a canvas: put it on the canvas's object. A canvas without an
 /// enabled one takes no pointer input (its graphics are still drawn).

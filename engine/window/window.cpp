@@ -38,6 +38,9 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     int ww = 1, wh = 1;
     SDL_GetWindowSize(w->window, &ww, &wh);
     Screen::SetDpiScale(static_cast<float>(Screen::Width()) / std::max(1, ww));
+    // Vector sprites are rasterized for the display's density (those loaded later).
+    if (SpriteLibrary::Get().RasterScale() != Screen::DpiScale())
+        SpriteLibrary::Get().SetRasterScale(Screen::DpiScale());
     return w;
 }
 

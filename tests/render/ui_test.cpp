@@ -179,3 +179,35 @@ TEST(UiPointer, ButtonTintFollowsState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UiMask, RectMaskClipsDrawingAndHits) {
+    UiFixture f;
+    GameObject* canvas = f.MakeCanvas("canvas");
+    GameObject* view = f.MakeImage(canvas, "view", {0, 0}, {200, 100});
+    view->GetComponent<Image>()->raycastTarget = false;
+    view->AddComponent<RectMask>();
+    GameObject* item = f.MakeImage(view, "item", {0, 80}, {100, 100});  // sticks out at the top
+    Screen::SetSize(1280, 720);
+
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({0, 40})), item);      // inside the view
+    EXPECT_EQ(f.ui.HitTest(UiFixture::At({0, 100})), nullptr);  // outside: clipped away
+
+    const DrawList& list = f.renderer.BuildDrawList();
+    ASSERT_EQ(list.Commands().size(), 2u);
+    // The item's quad ends at the view's top edge (y = 360 + 50 up, i.e. row 310 from the top).
+    float top = 1e9f, bottom = -1e9f;
+    const DrawCommand& c = list.Commands()[1];
+    for (uint32_t i = 0; i < c.indexCount; ++i) {
+        const DrawVertex& v = list.Vertices()[list.SortedIndices()[c.firstIndex + i]];
+        top = std::min(top, v.position.y);
+        bottom = std::max(bottom, v.position.y);
+    }
+    EXPECT_FLOAT_EQ(top, 310);
+    EXPECT_FLOAT_EQ(bottom, 360 - 30);
+    item->SetActive(false);
+    EXPECT_EQ(f.renderer.BuildDrawList().Commands().size(), 1u);
+}
+
+}  // namespace
