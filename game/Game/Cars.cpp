@@ -347,7 +347,7 @@ void Cars::SetVIP() {
     CarStatus value = CarStatus::VIP;
     if (VIP(value)) _carStatus = value;
     GameManager* gm = GameManager::Instance();
-    if (!gm || !gm->ChaosMode()) Sound([this](auto& sm) { sm.OnPoliceCarMove(Object()); });
+    if (!gm || !gm->ChaosMode()) Sound([this](auto& sm) { sm.OnPoliceCarMove(*this); });
 }
 
 void Cars::Crashed() {

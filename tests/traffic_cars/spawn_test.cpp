@@ -30,8 +30,9 @@ TEST(TemplateChoice, EachDrawPicksTheBlockOwnerOrFallsBackToMain) {
         {{0.0f}, 101, 0},
         {{0.0f}, 200, 1},
         {{1.0f}, 199, 1},
-        {{0.3f, 0.5f}, 230, 1},
-        {{0.3f, 0.5f}, 231, 0},
+        {{0.3f, 0.5f}, 130, 1},
+        {{0.3f, 0.5f}, 131, 0},
+        {{0.3f, 0.5f}, 200, 1},
         {{0.3f, 0.5f}, 250, 2},
         {{0.3f, 0.5f}, 251, 0},
         {{0.3f, 0.5f}, 300, 2},
@@ -184,19 +185,24 @@ TEST_F(Spawning, LaneSpawnsAtRandomIntervalsUntilTheLevelEnds) {
     EnterLevel(3);
     MakeManager();
     ChildLane({0, 0}, Vec2(1, 0), {.probe = false, .length = 300, .delay = {1, 2}});
+    // Every car made stays a root object of the scene (active or back in the pool).
+    auto made = [&] {
+        size_t n = 0;
+        for (GameObject* o : e.Roots()) n += o->Name() == "CarMain";
+        return n;
+    };
     Step();  // first frame: the chain starts
     Step();  // the 0 s wait ends the next frame: the first car
-    EXPECT_EQ(LiveCars().size(), 1u);
+    EXPECT_EQ(made(), 1u);
     RunFor(10.0);
-    size_t made = LiveCars().size();
-    EXPECT_GE(made, 1u + 5u);  // one every 1..2 s
-    EXPECT_LE(made, 1u + 10u);
+    EXPECT_GE(made(), 1u + 5u);  // one every 1..2 s
+    EXPECT_LE(made(), 1u + 10u);
 
     gm->LevelCompleted();
     EXPECT_FALSE(gm->LevelActive());
-    size_t atEnd = LiveCars().size();
+    size_t atEnd = made();
     RunFor(5.0);
-    EXPECT_EQ(LiveCars().size(), atEnd) << "every pending step ends its chain";
+    EXPECT_EQ(made(), atEnd) << "every pending step ends its chain";
 }
 
 TEST_F(Spawning, AStandingCarOnTheProbeSkipsTheSpawn) {
