@@ -249,9 +249,9 @@ void GameManager::LevelCompleted() {
     const int saved = chaosMode ? stars + 3 : stars;
 
     HudToggle(false);
-    const EndGameInfo info(_currentScore, MaxPoints, _angry, _collision, _vipCrashed,
-                           chaosUnlocked);
-    MenuShowEndScreen(info);
+    lastResult =
+        EndGameInfo(_currentScore, MaxPoints, _angry, _collision, _vipCrashed, chaosUnlocked);
+    MenuShowEndScreen(*lastResult);
 
     DeactivateAllTrafficLights();
 

@@ -11,10 +11,12 @@
 //   GameManager_Scenes.cpp   NextLevel ... LoadAsynced (scene navigation behind the fader)
 //   GameManager_Saved.cpp    LoadData ... UnlockLevel1 (saved progress and the cloud switch)
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Game/CarsSpawnData.h"
 #include "Game/LevelData.h"
+#include "UI/EndGameInfo.h"
 #include "ViruVeveva/Singleton.h"
 #include "engine/anim/anim.h"
 #include "engine/core/core.h"
@@ -103,6 +105,8 @@ class GameManager : public ViruVeveva::Singleton<GameManager> {
     int GetAccidentCount() const { return _collision; }
     int GetAngryCount() const { return _angry; }
     bool IsVipCrashed() const { return _vipCrashed; }
+    /// The result handed to the end screen, once the level has ended.
+    const std::optional<EndGameInfo>& LastResult() const { return lastResult; }
     static engine::Vec3 LightSourcePosition() { return {-25.0f, -21.9f, 0.0f}; }
 
     bool CanFail() const { return canFail; }
@@ -164,6 +168,7 @@ class GameManager : public ViruVeveva::Singleton<GameManager> {
     bool processInput = true;
     bool interactablesCollected = false;
     std::vector<engine::ObjectRef> allInteractables;
+    std::optional<EndGameInfo> lastResult;
     int cloudSubscription = 0;  // load-complete listener id on the cloud provider, 0: none
 
     void SubscribeToCloud();

@@ -68,6 +68,9 @@ engine::Routine ScreenFader::ColorRoutine(engine::Color start, engine::Color end
         t = duration > 0 ? t + engine::Time::DeltaTime() / duration : 1.0f;
         co_await engine::Wait::EndOfFrame();
     }
+    // The last blended frame stops short of the end colour; without this an uncovered screen
+    // would keep a faint veil of the cover.
+    if (engine::Image* image = FaderImage()) image->color = end;
     isFading = false;
     // Taken out before the call, so that whatever the action itself registers stays for the
     // next fade.

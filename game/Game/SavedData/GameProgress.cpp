@@ -19,10 +19,13 @@ using ViruVeveva::FileUtils::SaveValue;
 
 namespace {
 
+// At least `size` entries: a shorter array is extended with Locked entries, a longer one keeps
+// its extra entries with their values (nothing stored is dropped).
 std::vector<LevelState> Resized(const std::vector<LevelState>& from, int size) {
-    const std::size_t wanted = static_cast<std::size_t>(std::max(size, 0));
-    std::vector<LevelState> out(std::max(wanted, from.size()), LevelState::Locked);
-    std::copy_n(from.begin(), std::min(wanted, from.size()), out.begin());
+    std::vector<LevelState> out = from;
+    if (size > 0 && out.size() < static_cast<std::size_t>(size)) {
+        out.resize(static_cast<std::size_t>(size), LevelState::Locked);
+    }
     return out;
 }
 
