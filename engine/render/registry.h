@@ -21,11 +21,17 @@ class LiveList {
         auto it = std::find(items.begin(), items.end(), r);
         if (it != items.end()) items.erase(it);
     }
-    /// The members that still resolve (a destroyed one reads as none and is skipped).
+    /// The members that still resolve; one that reads as none (destroyed without a disable
+    /// call reaching the list) is dropped.
     const std::vector<T*>& Live() {
         scratch.clear();
-        for (const Ref<T>& r : items)
-            if (T* t = r.Get()) scratch.push_back(t);
+        size_t keep = 0;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (T* t = items[i].Get()) {
+                scratch.push_back(t);
+                items[keep++] = items[i];
+            }
+        items.resize(keep);
         return scratch;
     }
     size_t Size() const { return items.size(); }

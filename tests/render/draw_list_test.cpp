@@ -1,6 +1,8 @@
 // Draw order: layer, then sorting order, then creation order; only live renderers are drawn.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/render/render.h"
 
 using namespace engine;
@@ -124,6 +126,22 @@ TEST(SpriteLibrary, SampleSpritesRasterizeWithCoverageWhereTheShapesAre) {
         partial = a > 0.05f && a < 0.95f;
     }
     EXPECT_TRUE(partial) << "edge is anti-aliased";
+}
+
+TEST(SpriteLibrary, EveryPackagedSpriteLoads) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::path(VELORAN_CONTENT_DIR) / "Sprites";
+    LogCapture log;
+    size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".json") continue;
+        std::string rel =
+            fs::relative(entry.path(), VELORAN_CONTENT_DIR).replace_extension().string();
+        EXPECT_FALSE(SpriteLibrary::Get().Load(rel)->placeholder) << rel;
+        ++count;
+    }
+    EXPECT_GE(count, 7u);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
 
 }  // namespace
