@@ -31,7 +31,7 @@ class SetLayerOrder : public engine::Behaviour {
     void OnCreate() override { Apply(); }
 
     static void Describe(engine::scene::FieldList<SetLayerOrder>& f) {
-        f.Field("type", &SetLayerOrder::type);
+        f.Field("spriteType", &SetLayerOrder::type);  // "type" names the component in files
     }
 };
 

@@ -47,7 +47,9 @@ void Shadow::Start() {
     _parentCollider = parent ? parent->GetComponent<engine::BoxCollider2D>() : nullptr;
 
     if (engine::MeshRenderer* r = _meshRenderer.Get()) {
-        r->GetMaterial();  // the renderer's own copy from now on
+        engine::Material& m = r->GetMaterial();  // the renderer's own copy from now on
+        // Scene files give a mesh renderer a colour only; the gradient is the shadow's texture.
+        if (!m.texture) m.texture = engine::SpriteLibrary::Get().Load(GradientSprite);
         hasMaterial = true;
         FixAplha();
         // The quad: vertices 0 and 1 at the body, 2 and 3 at the far end.
