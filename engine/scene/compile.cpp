@@ -933,8 +933,10 @@ void ApplyFields(const CComponent& cc, Component* c, bool withDefaults, GameObje
 }
 
 Component* FindOverrideTarget(GameObject* o, const ComponentType* type) {
-    for (const auto& c : o->Components())
-        if (!c->IsDestroyed() && std::type_index(typeid(*c)) == type->type) return c.get();
+    for (const auto& c : o->Components()) {
+        const Component& comp = *c;
+        if (!comp.IsDestroyed() && std::type_index(typeid(comp)) == type->type) return c.get();
+    }
     return nullptr;
 }
 
