@@ -448,10 +448,14 @@ void UISystem::EmitDraws(DrawList& list) {
                 } else if (auto* text = dynamic_cast<Text*>(g)) {
                     float alpha = text->color.a * tint.a;
                     if (alpha <= 0) continue;
-                    auto tex = text->Rasterized(frame.scale.y, r.Size().x);
+                    // Rasterized at the canvas's scale; local scaling (a pulsing label) only
+                    // stretches the quad, so a scale tween does not redraw the text.
+                    float sf = canvas->ScaleFactor();
+                    float kx = std::fabs(frame.scale.x) / sf, ky = std::fabs(frame.scale.y) / sf;
+                    if (kx <= 1e-5f || ky <= 1e-5f) continue;
+                    auto tex = text->Rasterized(sf, r.Size().x / kx);
                     if (!tex) continue;
-                    float w = static_cast<float>(tex->Width()),
-                          h = static_cast<float>(tex->Height());
+                    float w = tex->Width() * kx, h = tex->Height() * ky;
                     int col = static_cast<int>(text->alignment) % 3;
                     int row = static_cast<int>(text->alignment) / 3;
                     float x = col == 0 ? r.min.x : col == 1 ? r.Center().x - w * 0.5f : r.max.x - w;
