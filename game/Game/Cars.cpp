@@ -135,7 +135,10 @@ void Cars::FixedUpdate() {
     rb->SetVelocity(direction * (Speed * SpeedMul));
     float target = std::atan2(direction.y, direction.x) * kRadToDegAsAuthored;
     float factor = engine::Time::FixedDeltaTime() * TurnDamp;
-    rb->SetRotation(engine::Mathf::NlerpAngle(rb->Rotation(), target, factor));
+    float current = rb->Rotation();
+    float next = engine::Mathf::NlerpAngle(current, target, factor);
+    // Writing an unchanged rotation would only make the body resync its transform.
+    if (engine::Mathf::DeltaAngle(current, next) != 0.0f) rb->SetRotation(next);
 }
 
 Vec2 Cars::CarFront() const {
@@ -285,7 +288,8 @@ void Cars::Update() {
             _timer1.Update();
         }
     }
-    if (engine::GameObject* icon = Icon()) icon->SetRotation(0);
+    if (engine::GameObject* icon = Icon())
+        if (icon->Rotation() != 0.0f) icon->SetRotation(0);
 }
 
 void Cars::OnTimer1Finished() {
