@@ -1,9 +1,11 @@
 // Screen fader timing and notifications, and the toast's timing.
 #include <gtest/gtest.h>
 
+#include "Game/Constant.h"
 #include "ViruVeveva/ScreenFader.h"
 #include "ViruVeveva/UI/Toast.h"
 #include "engine/core/log.h"
+#include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "level_fixture.h"
 
@@ -151,6 +153,40 @@ TEST_F(ToastTest, RealTimeToastFadesWhilePaused) {
     world.driver.RunFor(3.0);
     EXPECT_TRUE(text->Object().ActiveSelf());
     EXPECT_FLOAT_EQ(text->color.a, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The packaged fader: a top-most canvas with the cover image and its four cover sprites.
+TEST(FaderContentTest, PackagedTemplateBuildsTheCoverWithItsImages) {
+    DataFolder data;
+    World world;
+    engine::scene::RegisterBuiltinComponents();
+    auto content = std::make_shared<engine::scene::Content>(VELORAN_CONTENT_DIR);
+    engine::scene::ProblemList problems;
+    auto faderTemplate = content->LoadTemplate("Templates/ScreenFader", &problems);
+    ASSERT_TRUE(faderTemplate);
+    for (const auto& p : problems) ADD_FAILURE() << p.ToString();
+
+    engine::GameObject* root = world.engine.Instantiate(*faderTemplate);
+    ASSERT_NE(ScreenFader::Instance(), nullptr);
+    EXPECT_EQ(ScreenFader::Instance()->Object().Root(), root);
+    ASSERT_NE(root->GetComponent<engine::Canvas>(), nullptr);
+    EXPECT_GE(root->GetComponent<engine::Canvas>()->sortingOrder, 1000);
+    ScreenFader& fader = *ScreenFader::Instance();
+    ASSERT_EQ(fader.FadeImages.size(), 4u);
+    for (const auto& sprite : fader.FadeImages) {
+        ASSERT_TRUE(sprite);
+        EXPECT_FALSE(sprite->placeholder) << sprite->name;
+    }
+    engine::Image* image = fader.FaderImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->raycastTarget) << "the cover never takes the player's touches";
+    EXPECT_EQ(image->color.a, 0.0f);
+    fader.ChangeFadeImage(Veloran::Constant::FadeImages::Orange);
+    EXPECT_EQ(image->sprite, fader.FadeImages[3]);
 }
 
 }  // namespace
