@@ -75,7 +75,8 @@ class Canvas : public Component {
     static uint64_t NextRank();
 };
 
-/// Layout of a UI object inside its parent's rectangle.
+/// Layout of a UI object inside its parent's rectangle (no rotation: UI rects stay upright).
+/// A UI object without one takes its parent's rectangle.
 class RectTransform : public Component {
   public:
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
@@ -121,7 +122,8 @@ class Image : public Graphic {
 
 /// A text label. Colour markup `<color=#rrggbb>...</color>` is read when `richText` is on;
 /// untagged text takes `color`, tagged text its tag's colour, and all of it fades with
-/// `color`'s alpha.
+/// `color`'s alpha. Labels do not take pointer hits unless `raycastTarget` is set (a label on
+/// a button needs none: the button's image takes the hit).
 class Text : public Graphic {
   public:
     Text() { raycastTarget = false; }

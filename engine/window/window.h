@@ -35,6 +35,7 @@ struct WindowOptions {
     int screenshotFrame = 1;
 };
 
+/// Close (destroy) the window before its engine goes.
 class Window {
   public:
     /// Opens the window, gives the engine's Renderer (added when missing) the window's
