@@ -997,8 +997,8 @@ GameObject* Build(const Hierarchy& h, Engine& e, GameObject* parent) {
             }
         } else {
             o = e.CreateObject(co.name, p, co.active);
-            if (co.tag != "Untagged") o->SetTag(co.tag);
-            if (co.layer != 0) o->SetLayer(co.layer);
+            if (co.hasTag) o->SetTag(co.tag);
+            if (co.hasLayer) o->SetLayer(co.layer);
             if (co.hasPosition) o->SetLocalPosition(co.position);
             if (co.hasRotation) o->SetLocalRotation(co.rotation);
             if (co.hasScale) o->SetLocalScale(co.scale);
