@@ -10,7 +10,7 @@ case "$mode" in play|test|build) ;; *) echo "setup.sh: unknown mode '$mode' (use
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libsdl2-ttf-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-dejavu-core)
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-dejavu-core fonts-droid-fallback)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
