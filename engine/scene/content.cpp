@@ -346,6 +346,43 @@ void InstallScenes(Engine& engine, const std::shared_ptr<Content>& content) {
     engine.SetSceneLoader(MakeSceneLoader(content));
 }
 
+// ---- reloading ------------------------------------------------------------------------------
+
+namespace {
+/// The file's modification time in the file clock's ticks; none while it cannot be read (a
+/// save in progress), so a half-written file is not taken for a change.
+std::optional<int64_t> ModificationTime(const std::string& file) {
+    std::error_code ec;
+    auto t = fs::last_write_time(file, ec);
+    if (ec) return std::nullopt;
+    return static_cast<int64_t>(t.time_since_epoch().count());
+}
+}  // namespace
+
+SceneReloader::SceneReloader(Engine& e, std::shared_ptr<Content> c, float intervalSeconds)
+    : engine(e), content(std::move(c)), interval(intervalSeconds) {}
+
+void SceneReloader::EndOfFrame() {
+    waited += engine.Time().unscaledDeltaTime;
+    if (waited < interval) return;
+    waited = 0;
+    const std::string& path = engine.ActiveScenePath();
+    if (path.empty()) return;
+    std::optional<int64_t> now = ModificationTime(content->Root() + "/" + path);
+    if (!now) return;
+    if (path != watchedPath) {
+        watchedPath = path;
+        watchedTime = *now;
+        return;
+    }
+    if (*now != watchedTime) {
+        watchedTime = *now;
+        ++reloads;
+        Log::Infof("{} changed on disk; reloading the scene.", path);
+        engine.LoadScene(engine.ActiveSceneIndex());
+    }
+}
+
 // ---- validation -----------------------------------------------------------------------------
 
 namespace {

@@ -10,7 +10,7 @@
 //   RegisterAssetLoader     pluggable loaders for asset types referenced by resource path
 //   Content                 one content folder: project settings (layers, tags), packaged
 //                           resources, cached templates, scene loading, the build list
-//   SceneNumber, InstallScenes, ValidateContent
+//   SceneNumber, InstallScenes, ValidateContent, SceneReloader
 //
 // A component declares its fields once, next to its class:
 //
@@ -620,6 +620,25 @@ SceneLoaderFn MakeSceneLoader(std::shared_ptr<Content> content);
 
 /// Sets the engine's build list from build.json and its scene loader from `content`.
 void InstallScenes(Engine& engine, const std::shared_ptr<Content>& content);
+
+/// Development aid: reloads the active scene when its file changes on disk. Looks at the file's
+/// modification time every `intervalSeconds` of real time (at the end of a frame) and then
+/// replaces the scene at the end of that frame, as Engine::LoadScene does.
+class SceneReloader : public EngineSystem {
+  public:
+    SceneReloader(Engine& engine, std::shared_ptr<Content> content, float intervalSeconds = 0.5f);
+    void EndOfFrame() override;
+    int ReloadCount() const { return reloads; }
+
+  private:
+    Engine& engine;
+    std::shared_ptr<Content> content;
+    float interval;
+    float waited = 0;
+    std::string watchedPath;
+    int64_t watchedTime = 0;
+    int reloads = 0;
+};
 
 /// Registers the components of the engine's other subsystems (colliders, sprites, audio
 /// sources ...) that exist in this build. Lives in engine_scene_builtins; safe to call twice.

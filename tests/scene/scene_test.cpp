@@ -218,6 +218,30 @@ TEST(BuildList, InstallsScenesInBuildOrder) {
     EXPECT_NE(e.Find("Scene1"), nullptr);
 }
 
+TEST(SceneReloader, ReloadsTheActiveSceneWhenItsFileChanges) {
+    TempContent content;
+    content.Write("build.json", R"({"scenes": ["Scenes/0.scene.json"]})");
+    content.Write("Scenes/0.scene.json", R"({"objects": [{"name": "Before"}]})");
+    auto c = std::make_shared<scene::Content>(content.Root());
+    Engine e;
+    scene::InstallScenes(e, c);
+    auto& reloader = e.AddSystem<scene::SceneReloader>(e, c, 0.0f);
+    e.LoadSceneNow(0);
+    HeadlessDriver d(e);
+    d.Step(2);
+    EXPECT_EQ(reloader.ReloadCount(), 0);
+    content.Write("Scenes/0.scene.json", R"({"objects": [{"name": "After"}]})");
+    auto file = std::filesystem::path(content.Root()) / "Scenes/0.scene.json";
+    std::filesystem::last_write_time(
+        file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+    d.Step(1);
+    EXPECT_EQ(reloader.ReloadCount(), 1);
+    EXPECT_EQ(e.Find("Before"), nullptr);
+    EXPECT_NE(e.Find("After"), nullptr);
+    d.Step(2);
+    EXPECT_EQ(reloader.ReloadCount(), 1);
+}
+
 TEST(BuildList, ProjectContentFollowsTheNaming) {
     auto scenes = scene::LoadBuildList(VELORAN_CONTENT_DIR);
     ASSERT_GE(scenes.size(), 3u);
