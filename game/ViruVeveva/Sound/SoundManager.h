@@ -154,6 +154,9 @@ class SoundManager : public engine::Component {
     /// Active-scene change: deletes every entry that is not persistent.
     void OnNewSceneLoad(int previous, int next);
 
+    /// The two maps, for the static list helpers.
+    SoundList& MusicEntries() { return music; }
+    SoundList& SoundEntries() { return sounds; }
     const SoundList& MusicEntries() const { return music; }
     const SoundList& SoundEntries() const { return sounds; }
 
