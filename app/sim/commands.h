@@ -7,5 +7,9 @@ namespace sim {
 
 /// validate [content-dir]: checks every scene and template of a content folder.
 int ValidateCommand(const std::vector<std::string>& args);
+/// run [options]: plays a level headless and writes its event log.
+int RunCommand(const std::vector<std::string>& args);
+/// list --scene N: one JSON line per object of a scene.
+int ListCommand(const std::vector<std::string>& args);
 
 }  // namespace sim

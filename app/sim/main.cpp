@@ -18,6 +18,9 @@ struct Command {
 
 const Command kCommands[] = {
     {"validate", "validate [content-dir]   check every scene and template", sim::ValidateCommand},
+    {"run", "run [options]            play a level headless (see the README)", sim::RunCommand},
+    {"list", "list --scene N           print the objects of a scene as JSON lines",
+     sim::ListCommand},
 };
 
 int Usage() {

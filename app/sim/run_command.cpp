@@ -1,0 +1,336 @@
+// veloran-sim run [options]: plays a level without a window on the headless clock, with
+// scripted input or the built-in bot, and writes what happened as an event log (JSON Lines).
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "Game/CarStatus.h"
+#include "Game/Cars.h"
+#include "Game/GameManager.h"
+#include "Game/SavedData/GameProgress.h"
+#include "Game/SavedData/LevelState.h"
+#include "Game/SceneLoader.h"
+#include "ViruVeveva/Utilities/GameEvents.h"
+#include "boot.h"
+#include "commands.h"
+#include "engine/core/log.h"
+#include "engine/platform/platform.h"
+#include "engine/render/render.h"
+#include "sim_bot.h"
+#include "sim_events.h"
+#include "sim_input.h"
+#include "sim_options.h"
+
+#if __has_include("UI/GoalScreen.h")
+#include "UI/GoalScreen.h"
+#define VELORAN_SIM_GOALSCREEN 1
+#endif
+
+namespace sim {
+
+namespace {
+
+int BadArguments(const std::string& message) {
+    std::fputs(fmt::format("veloran-sim run: {}\n", message).c_str(), stderr);
+    return 2;
+}
+
+/// A fresh empty folder under the system's temp folder; empty on failure.
+std::string MakeTempFolder() {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "veloran-sim-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return "";
+    return pattern;
+}
+
+nlohmann::ordered_json ToJson(const ViruVeveva::GameEventValue& v) {
+    if (std::holds_alternative<bool>(v)) return std::get<bool>(v);
+    if (std::holds_alternative<int64_t>(v)) return std::get<int64_t>(v);
+    if (std::holds_alternative<double>(v)) return std::get<double>(v);
+    if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
+    return nullptr;
+}
+
+const char* StatusName(Veloran::EndGameInfo::EndGameStatus s) {
+    switch (s) {
+        case Veloran::EndGameInfo::EndGameStatus::Success:
+            return "Success";
+        case Veloran::EndGameInfo::EndGameStatus::VIPCrashed:
+            return "VIPCrashed";
+        case Veloran::EndGameInfo::EndGameStatus::Failure:
+            return "Failure";
+    }
+    return "Failure";
+}
+
+/// The state stored for the current level, by name ("" when there is none).
+std::string StoredLevelState() {
+    const int level = Veloran::SceneLoader::CurrentLevelIndex();
+    const auto& states = Veloran::SavedData::GameProgress::StarsReceived;
+    if (!states || level < 0 || level >= static_cast<int>(states->size())) return "";
+    return Veloran::SavedData::LevelStateToText((*states)[static_cast<size_t>(level)]);
+}
+
+/// Everything one run keeps while it plays.
+struct Run {
+    const RunOptions& options;
+    engine::Engine& engine;
+    EventLog& log;
+    // Cars seen spawning: lane and template by the car object's instance id.
+    struct CarInfo {
+        std::string lane, templateName;
+    };
+    std::map<int64_t, CarInfo> cars;
+    int carsSpawned = 0;
+    std::optional<double> endedAt;
+    int stars = 0;
+    std::string saved;
+
+    void Write(std::string_view kind, std::string_view name, const EventLog::Fields& f) {
+        log.SetGameTime(engine.Time().time);
+        log.Write(kind, name, f);
+    }
+
+    void OnGameEvent(const ViruVeveva::GameEvent& e) {
+        EventLog::Fields f = EventLog::Fields::object();
+        for (const auto& [key, value] : e.fields) f[std::string(key)] = ToJson(value);
+        if (e.kind == "car") Car(e, f);
+        if (e.kind == "game" && e.name == "LevelCompleted") LevelCompleted(f);
+        Write(e.kind, e.name, f);
+    }
+
+    void Car(const ViruVeveva::GameEvent& e, EventLog::Fields& f) {
+        const auto* id = e.Find("car");
+        if (!id || !std::holds_alternative<int64_t>(*id)) return;
+        const int64_t car = std::get<int64_t>(*id);
+        if (e.name == "spawn") {
+            ++carsSpawned;
+            cars[car] = {f.value("lane", std::string()), f.value("template", std::string())};
+        }
+        auto it = cars.find(car);
+        EventLog::Fields out = EventLog::Fields::object();
+        out["car"] = car;
+        out["lane"] = it != cars.end() ? it->second.lane : f.value("lane", std::string());
+        out["template"] =
+            it != cars.end() ? it->second.templateName : f.value("template", std::string());
+        out["status"] = f.value("status", std::string());
+        for (auto i = f.begin(); i != f.end(); ++i)
+            if (!out.contains(i.key())) out[i.key()] = i.value();
+        f = std::move(out);
+    }
+
+    void LevelCompleted(EventLog::Fields& f) {
+        Veloran::GameManager* gm = Veloran::GameManager::Instance();
+        EventLog::Fields out = EventLog::Fields::object();
+        const Veloran::EndGameInfo info =
+            gm && gm->LastResult() ? *gm->LastResult() : Veloran::EndGameInfo();
+        out["status"] = StatusName(info.Status);
+        out["crossed"] = info.TotalCarsCrossed;
+        out["needed"] = info.CarNeeded;
+        out["angry"] = info.TotalAngryDriver;
+        out["accident"] = info.TotalAccident;
+        out["vipCrashed"] = info.VIPCrashed;
+        out["chaosUnlocked"] = info.ChaosModeUnlocked;
+        stars = f.value("stars", 0);
+        out["stars"] = stars;
+        saved = StoredLevelState();
+        out["saved"] = saved;
+        for (auto i = f.begin(); i != f.end(); ++i)
+            if (!out.contains(i.key())) out[i.key()] = i.value();
+        f = std::move(out);
+        if (!endedAt) endedAt = log.Time();
+    }
+};
+
+/// Presses the goal screen's button once the screen has had its first frame.
+class Starter {
+  public:
+    Starter(engine::Engine& e, EventLog& log, StartMode mode) : engine(e), log(log), mode(mode) {}
+
+    /// Call before each frame (after at least one frame of the scene has run).
+    void BeforeFrame() {
+        if (mode == StartMode::None) return;
+        if (engine.ActiveSceneIndex() != scene) {
+            scene = engine.ActiveSceneIndex();
+            pending = true;
+            framesSeen = 0;
+        }
+        if (!pending) return;
+        if (framesSeen++ == 0) return;  // the screen's first frame has not run yet
+        pending = false;
+#ifdef VELORAN_SIM_GOALSCREEN
+        for (Veloran::GoalScreen* goal : engine.FindAll<Veloran::GoalScreen>()) {
+            EventLog::Fields f = EventLog::Fields::object();
+            f["source"] = "start";
+            f["target"] = ObjectPath(goal->Object());
+            log.Write("input", mode == StartMode::Chaos ? "start-chaos" : "start", f);
+            if (mode == StartMode::Chaos)
+                goal->StartRushMode();
+            else
+                goal->StartGame();
+            break;
+        }
+#endif
+    }
+
+  private:
+    engine::Engine& engine;
+    EventLog& log;
+    StartMode mode;
+    int scene = -2;
+    bool pending = false;
+    int framesSeen = 0;
+};
+
+int Play(const RunOptions& options, const std::vector<Action>& script,
+         const std::string& dataFolder) {
+    veloran_boot::BootOptions boot;
+    boot.contentRoot = options.contentDir;
+    boot.display =
+        options.screenshots.empty() ? veloran_boot::Display::None : veloran_boot::Display::Headless;
+    boot.seed = options.seed;
+    boot.audioDevice = false;
+
+    EventLog log(options.events ? stdout : nullptr, dataFolder);
+    std::unique_ptr<veloran_boot::Game> game = veloran_boot::Boot(boot);
+    if (!game) return 1;
+    engine::Engine& e = *game->engine;
+    if (options.screenshots.empty()) engine::Screen::SetSize(boot.width, boot.height);
+    if (options.scene >= e.SceneCount())
+        return BadArguments(fmt::format("--scene {}: the build has {} scenes (0 to {})",
+                                        options.scene, e.SceneCount(), e.SceneCount() - 1));
+
+    Run run{options, e, log, {}, 0, std::nullopt, 0, ""};
+    const int sink = engine::Log::AddSink([&](engine::LogLevel level, std::string_view text) {
+        EventLog::Fields f = EventLog::Fields::object();
+        f["text"] = text;
+        run.Write("log", engine::LogLevelName(level), f);
+    });
+    ViruVeveva::GameEvents::SetListener(
+        [&](const ViruVeveva::GameEvent& ev) { run.OnGameEvent(ev); });
+    e.AddSceneChangedListener([&](int, int index) {
+        EventLog::Fields f = EventLog::Fields::object();
+        f["index"] = index;
+        f["path"] = e.ActiveScenePath();
+        run.Write("scene", "active", f);
+    });
+
+    Pointer pointer(e, log, options.fps);
+    for (const Action& a : script) pointer.Queue(a);
+    std::optional<BasicBot> bot;
+    if (options.bot == "basic") bot.emplace(e, pointer);
+    Starter starter(e, log, options.start);
+    engine::Renderer* renderer = e.FindSystem<engine::Renderer>();
+
+    const double limit = options.untilEnd && !options.secondsGiven ? 24 * 3600.0 : options.seconds;
+    const uint64_t frames = static_cast<uint64_t>(std::ceil(limit * options.fps - 1e-6));
+    std::vector<Screenshot> shots = options.screenshots;
+    std::stable_sort(shots.begin(), shots.end(),
+                     [](const Screenshot& a, const Screenshot& b) { return a.time < b.time; });
+    size_t nextShot = 0;
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    log.SetClock(0, e.Time().time, 0);
+    {
+        EventLog::Fields f = EventLog::Fields::object();
+        f["index"] = options.scene;
+        f["path"] = e.ScenePath(options.scene);
+        run.Write("scene", "load", f);
+    }
+    e.LoadSceneNow(options.scene);
+
+    const float delta = static_cast<float>(1.0 / options.fps);
+    uint64_t frame = 0;
+    for (; frame < frames; ++frame) {
+        const double t = static_cast<double>(frame) / options.fps;
+        if (run.endedAt && t >= *run.endedAt + 4.0 && options.untilEnd) break;
+        log.SetClock(t, e.Time().time, frame);
+        if (frame > 0) starter.BeforeFrame();
+        pointer.BeforeFrame(frame);
+        while (renderer && nextShot < shots.size() && shots[nextShot].time <= t + 1e-9) {
+            renderer->RequestScreenshot(shots[nextShot].file);
+            ++nextShot;
+        }
+        e.Frame(delta);
+        if (bot) bot->Think(static_cast<double>(frame + 1) / options.fps);
+        if (engine::Platform::QuitRequested()) {
+            ++frame;
+            break;
+        }
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+    log.SetClock(static_cast<double>(frame) / options.fps, e.Time().time, frame);
+    Veloran::GameManager* gm = Veloran::GameManager::Instance();
+    EventLog::Fields s = EventLog::Fields::object();
+    s["score"] = gm ? gm->CurrentScore() : 0;
+    s["angry"] = gm ? gm->GetAngryCount() : 0;
+    s["accidents"] = gm ? gm->GetAccidentCount() : 0;
+    s["status"] = gm && gm->LastResult() ? StatusName(gm->LastResult()->Status) : "running";
+    s["stars"] = run.stars;
+    s["saved"] = run.saved;
+    s["cars_spawned"] = run.carsSpawned;
+    s["sim_seconds"] = static_cast<double>(frame) / options.fps;
+    s["wall_seconds"] = wall;
+
+    ViruVeveva::GameEvents::SetListener(nullptr);
+    engine::Log::RemoveSink(sink);
+    log.WriteSummary(s, stdout);
+    game.reset();
+    return 0;
+}
+
+}  // namespace
+
+int RunCommand(const std::vector<std::string>& args) {
+    RunOptions options;
+    std::string error;
+    if (!ParseRunOptions(args, options, error)) return BadArguments(error);
+    std::vector<Action> script;
+    if (!options.inputFile.empty() && !ReadScript(options.inputFile, script, error))
+        return BadArguments(error);
+    if (!options.contentDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(options.contentDir, ec))
+            return BadArguments(
+                fmt::format("--content-dir \"{}\" is not a folder", options.contentDir));
+    }
+
+    engine::Log::SetStderr(options.verbose);
+    std::string dataFolder = options.dataDir;
+    const bool temporary = dataFolder.empty();
+    if (temporary) {
+        dataFolder = MakeTempFolder();
+        if (dataFolder.empty()) {
+            std::fputs("veloran-sim run: cannot make a temporary data folder\n", stderr);
+            return 1;
+        }
+    }
+    engine::Platform::SetDataFolder(dataFolder);
+    engine::Locale::SetOverride(options.locale);
+
+    int code = 1;
+    try {
+        code = Play(options, script, dataFolder);
+    } catch (const std::exception& ex) {
+        std::fputs(fmt::format("veloran-sim run: internal failure: {}\n", ex.what()).c_str(),
+                   stderr);
+        code = 1;
+    }
+    if (temporary) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataFolder, ec);
+    }
+    return code;
+}
+
+}  // namespace sim

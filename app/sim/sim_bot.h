@@ -1,0 +1,47 @@
+#pragma once
+// `--bot basic`: a plain player that plays through the pointer. It looks only at what is on the
+// screen — the cars, their status and whether they stand at a light, and the lights — and
+// never at the random seed or the spawn plan.
+//
+// Each frame, once the pointer is free:
+//   1. a crashed car is cleared by holding on it;
+//   2. otherwise a red light with a scoring car waiting at it is tapped once (yellow: one car
+//      goes), the car that has waited longest first, but only when no light of the same
+//      junction is open or has been open within the last `Clearance` seconds. Lights whose
+//      stop markers lie within `JunctionRadius` of each other form one junction.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "sim_input.h"
+
+namespace sim {
+
+class BasicBot {
+  public:
+    static constexpr float JunctionRadius = 4.0f;
+    static constexpr double Clearance = 1.6;
+    static constexpr double ClearHoldSeconds = 0.25;
+    static constexpr double TapSettle = 0.3;
+
+    BasicBot(engine::Engine& e, Pointer& pointer) : engine(e), pointer(pointer) {}
+    /// Looks at the scene after a frame and queues at most one action.
+    void Think(double now);
+
+  private:
+    struct Light {
+        engine::ObjectRef object;
+        int junction = 0;
+    };
+    engine::Engine& engine;
+    Pointer& pointer;
+    int scene = -2;
+    std::vector<Light> lights;
+    std::vector<double> junctionOpenUntil;   // per junction: busy until this time
+    std::map<int32_t, double> waitingSince;  // car object id -> first seen waiting
+
+    void Survey();
+};
+
+}  // namespace sim
