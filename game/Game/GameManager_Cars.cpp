@@ -5,6 +5,7 @@
 #include "Game/GameManager.h"
 #include "Game/Path.h"
 #include "Game/RandomiseCarType.h"
+#include "ViruVeveva/Utilities/GameEvents.h"
 #include "engine/pool/pool.h"
 
 namespace Veloran {
@@ -55,10 +56,15 @@ Cars* GameManager::MakeCar(Path& p, engine::Vec3 position, int templateIndex) {
     car->SetEnabled(true);
     car->CanBeVIP = templateIndex == 0;
     car->SetCountPoint(p.CountPoint);
+    ViruVeveva::GameEvents::Emit("car", "spawn", "car", obj->InstanceId(), "lane",
+                                 p.Object().Name(), "template", t->Name(), "status",
+                                 CarStatusName(car->CurrentCarStatus()));
     return car;
 }
 
 void GameManager::DestroyCar(Cars& c) {
+    ViruVeveva::GameEvents::Emit("car", "despawn", "car", c.Object().InstanceId(), "status",
+                                 CarStatusName(c.CurrentCarStatus()));
     c.SetEnabled(false);
     engine::pool::ObjectPool::Get().Return(c.Object());
 }
