@@ -2,6 +2,7 @@
 // mode, pause, sound and colour-blind mode, and the tutorial hooks.
 #include "Game/GameManager.h"
 
+#include "Audio/SoundManager.h"
 #include "Game/Cars.h"
 #include "Game/Path.h"
 #include "Game/SavedData/CloudAccess.h"
@@ -10,27 +11,12 @@
 #include "Game/SceneLoader.h"
 #include "Game/TrafficLight.h"
 #include "UI/EndGameInfo.h"
+#include "UI/InGameMenu.h"
+#include "UI/InGameUIManager.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/ScreenFader.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
-
-// The HUD, the in-game menu and the audio director are built in parallel; until their headers
-// are in the tree the calls to them are left out here (TEMPORARY: remove these guards when
-// they land).
-#if __has_include("UI/InGameMenu.h") && __has_include("UI/InGameUIManager.h")
-#define VELORAN_HAS_LEVEL_UI 1
-#include "UI/InGameMenu.h"
-#include "UI/InGameUIManager.h"
-#else
-#define VELORAN_HAS_LEVEL_UI 0
-#endif
-#if __has_include("Audio/SoundManager.h")
-#define VELORAN_HAS_SOUND 1
-#include "Audio/SoundManager.h"
-#else
-#define VELORAN_HAS_SOUND 0
-#endif
 
 namespace Veloran {
 
@@ -42,75 +28,6 @@ constexpr const char* UsingCloudKey = "UsingCloud";
 constexpr float InputDelayAfterStart = 0.5f;
 constexpr float SwitchOffDelayAfterEnd = 1.5f;
 
-// The calls into the HUD, the in-game menu and the audio director, each skipped when that
-// manager is not in the scene.
-void HudFill(int score, int maxPoints) {
-#if VELORAN_HAS_LEVEL_UI
-    if (!InGameMenu::Instance()) return;
-    if (InGameUIManager* hud = InGameUIManager::Instance()) {
-        hud->ChangeScoreFillAmount(
-            maxPoints > 0 ? static_cast<float>(score) / static_cast<float>(maxPoints) : 0.0f);
-    }
-#else
-    (void)score, (void)maxPoints;
-#endif
-}
-void HudCross() {
-#if VELORAN_HAS_LEVEL_UI
-    HudCross();
-#endif
-}
-void HudToggle(bool on) {
-#if VELORAN_HAS_LEVEL_UI
-    if (InGameUIManager* hud = InGameUIManager::Instance()) hud->Toggle(on);
-#else
-    (void)on;
-#endif
-}
-void MenuShowEndScreen(const EndGameInfo& info) {
-#if VELORAN_HAS_LEVEL_UI
-    MenuShowEndScreen(info);
-#else
-    (void)info;
-#endif
-}
-void MenuTogglePause(bool show) {
-#if VELORAN_HAS_LEVEL_UI
-    if (InGameMenu* menu = InGameMenu::Instance()) menu->TogglePauseUI(show);
-#else
-    (void)show;
-#endif
-}
-enum class AudioEvent { LevelStart, ChaosMode, GamePause, GameUnPause };
-void Audio(AudioEvent event) {
-#if VELORAN_HAS_SOUND
-    SoundManager* sound = SoundManager::Instance();
-    if (!sound) return;
-    switch (event) {
-        case AudioEvent::LevelStart:
-            sound->OnLevelStart();
-            break;
-        case AudioEvent::ChaosMode:
-            sound->OnChaosMode();
-            break;
-        case AudioEvent::GamePause:
-            sound->OnGamePause();
-            break;
-        case AudioEvent::GameUnPause:
-            sound->OnGameUnPause();
-            break;
-    }
-#else
-    (void)event;
-#endif
-}
-void SetMuted(bool muted) {
-#if VELORAN_HAS_SOUND
-    SoundManager::SetMuted(muted);
-#else
-    (void)muted;
-#endif
-}
 }  // namespace
 
 // ---- lifecycle ------------------------------------------------------------------------------
@@ -200,7 +117,12 @@ void GameManager::Validate(engine::scene::ValidationContext& ctx) const {
 void GameManager::SetCurrentScore(int value) {
     if (value > MaxPoints) value = MaxPoints;
     if (value < 0) value = 0;
-    HudFill(value, MaxPoints);
+    if (InGameMenu::Instance()) {
+        if (InGameUIManager* hud = InGameUIManager::Instance()) {
+            hud->ChangeScoreFillAmount(
+                MaxPoints > 0 ? static_cast<float>(value) / static_cast<float>(MaxPoints) : 0.0f);
+        }
+    }
     _currentScore = value;
     if (value >= MaxPoints) LevelCompleted();
 }
@@ -217,13 +139,13 @@ void GameManager::OnCarFinish(Cars& car) {
 void GameManager::OnCarHit() {
     if (!canFail || !levelActive) return;
     ++_collision;
-    HudCross();
+    if (InGameUIManager* hud = InGameUIManager::Instance()) hud->IncreaseCross();
 }
 
 void GameManager::OnCarAngry() {
     if (!canFail || !levelActive) return;
     ++_angry;
-    HudCross();
+    if (InGameUIManager* hud = InGameUIManager::Instance()) hud->IncreaseCross();
 }
 
 void GameManager::VIPCrashed() {
@@ -248,10 +170,10 @@ void GameManager::LevelCompleted() {
     const bool chaosUnlocked = stars == 3 && GetStarForCurrentLevel() < 3;
     const int saved = chaosMode ? stars + 3 : stars;
 
-    HudToggle(false);
+    if (InGameUIManager* hud = InGameUIManager::Instance()) hud->Toggle(false);
     lastResult =
         EndGameInfo(_currentScore, MaxPoints, _angry, _collision, _vipCrashed, chaosUnlocked);
-    MenuShowEndScreen(*lastResult);
+    if (InGameMenu* menu = InGameMenu::Instance()) menu->ShowEndScreen(*lastResult);
 
     DeactivateAllTrafficLights();
 
@@ -286,7 +208,7 @@ void GameManager::GameOnGoalScreen() {
 }
 
 void GameManager::GameStarted() {
-    Audio(AudioEvent::LevelStart);
+    if (SoundManager* sound = SoundManager::Instance()) sound->OnLevelStart();
     levelActive = true;
     // The touch that pressed the start button must not act on the map.
     engine::Ref<GameManager> self(this);
@@ -298,19 +220,25 @@ void GameManager::GameStarted() {
 
 void GameManager::ActivateChaosMode() {
     chaosMode = true;
-    Audio(AudioEvent::ChaosMode);
+    if (SoundManager* sound = SoundManager::Instance()) sound->OnChaosMode();
 }
 
 void GameManager::TogglePauseGame() {
     const bool running = engine::Time::TimeScale() > 0;
-    MenuTogglePause(running);
+    if (InGameMenu* menu = InGameMenu::Instance()) menu->TogglePauseUI(running);
     engine::Time::SetTimeScale(running ? 0.0f : 1.0f);
     gamePaused = running;
-    Audio(running ? AudioEvent::GamePause : AudioEvent::GameUnPause);
+    if (SoundManager* sound = SoundManager::Instance()) {
+        if (running) {
+            sound->OnGamePause();
+        } else {
+            sound->OnGameUnPause();
+        }
+    }
 }
 
 void GameManager::ToggleSound(bool value) {
-    SetMuted(!value);
+    SoundManager::SetMuted(!value);
 }
 
 // ---- colour-blind mode ----------------------------------------------------------------------

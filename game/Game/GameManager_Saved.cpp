@@ -23,8 +23,10 @@ void GameManager::TurnOnOffCloud(bool usingCloud) {
     if (engine::CloudSave* cloud = SavedData::CloudProvider()) {
         if (_usingCloud && !usingCloud) {
             cloud->SignOut();
+            GameProgress::ForgetCloudCopy();
         } else if (!_usingCloud && usingCloud) {
             // Signing in loads the account; its completion reaches Cloud_OnCloudLoadComplete.
+            GameProgress::ForgetCloudCopy();
             cloud->SignIn();
         }
     }
@@ -33,7 +35,7 @@ void GameManager::TurnOnOffCloud(bool usingCloud) {
 }
 
 void GameManager::Cloud_OnCloudLoadComplete(bool success) {
-    if (success) GameProgress::UpdatedFromCloud();
+    GameProgress::OnCloudLoadCompleted(success);
 }
 
 void GameManager::SaveLevelStar(int starCount, bool useSaveCloud) {

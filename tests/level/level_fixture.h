@@ -63,6 +63,7 @@ class DataFolder {
 /// Forgets what the saved stores and the menu requests hold in memory (a new run of the app).
 inline void ForgetProcessState() {
     GameProgress::StarsReceived.reset();
+    GameProgress::ForgetCloudCopy();
     GameSettings::Unload();
     Veloran::MainMenu::MenuRequests::ToShowUI.reset();
     Veloran::MainMenu::MenuRequests::SelectLevelIndex = -1;

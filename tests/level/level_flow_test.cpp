@@ -83,6 +83,7 @@ TEST_F(LevelFlowTest, ResultTable) {
         GameProgress::StarsReceived.reset();
         std::filesystem::remove(data.At("progress.ank"));
         std::filesystem::remove(data.At("Backup_progress.ank"));
+        world.cloud->Set("save", "");
         GameManager& gm = world.Enter(Level1);
         gm.GameOnGoalScreen();
         if (c.chaos) gm.ActivateChaosMode();
@@ -200,6 +201,7 @@ TEST_F(LevelFlowTest, GoalScreenFreezesAndInputWaitsHalfASecondAfterTheStart) {
 
 TEST_F(LevelFlowTest, PausingTwiceRestoresTheTimeScale) {
     GameManager& gm = world.Enter(Level1);
+    gm.GameOnGoalScreen();
     gm.GameStarted();
     gm.TogglePauseGame();
     EXPECT_TRUE(gm.GamePaused());
@@ -282,6 +284,7 @@ TEST_F(TransitionTest, CoverThenSwitchThenUncover) {
         builtScene = index;
     };
     const double start = world.driver.Seconds();
+    engine::Ref<GameManager> oldManager(&gm);
     gm.NextLevelAsynced();
     EXPECT_EQ(CoverName(), "White");
 
@@ -293,7 +296,8 @@ TEST_F(TransitionTest, CoverThenSwitchThenUncover) {
     EXPECT_NEAR(builtAt - start, 1.0, 0.08);
     EXPECT_GT(alphaAtBuild, 0.95f) << "the new scene is made while fully covered";
     EXPECT_EQ(SceneLoader::CurrentSceneIndex(), Level1 + 1);
-    EXPECT_NE(GameManager::Instance(), &gm);
+    EXPECT_FALSE(oldManager) << "the old scene's controller is gone";
+    EXPECT_NE(GameManager::Instance(), nullptr);
 
     world.driver.RunFor(0.2);
     EXPECT_GT(CoverAlpha(), 0.2f);
@@ -400,10 +404,11 @@ TEST(LevelCloudTest, CompletedCloudLoadMergesTheAccountsProgress) {
     LevelWorld world(6, Needed);
     ASSERT_TRUE(world.cloud->IsSignedIn()) << "the sign-in outlives the program";
     world.Enter(Level1);
-    EXPECT_EQ(GameProgress::StarsReceived, (States{Z, Z, L, L, L})) << "before the load ends";
     world.driver.Step(3);
     EXPECT_EQ(GameProgress::StarsReceived, (States{Z, S3, S2, Z, L}));
     EXPECT_EQ(StoredStates(), (States{Z, S3, S2, Z, L}));
+    EXPECT_EQ(AccountValue(data, "save"), "ZeroStar-ThreeStar-TwoStar-ZeroStar-Locked")
+        << "the fresh local progress never replaced the account's";
     ForgetProcessState();
 }
 

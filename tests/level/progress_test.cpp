@@ -153,7 +153,7 @@ TEST_F(ProgressTest, LocalCopyAtLeastAsFarIsPushedToTheCloud) {
     for (const Case& c : cases) {
         GameProgress::StarsReceived = c.local;
         world.cloud->Set("save", c.cloud);
-        GameProgress::UpdatedFromCloud();
+        GameProgress::OnCloudLoadCompleted(true);
         EXPECT_EQ(GameProgress::StarsReceived, c.local);
         EXPECT_EQ(StoredStates(), c.local);
         EXPECT_EQ(AccountValue(data, "save"), GameProgress::ToCloudText(c.local));
@@ -204,13 +204,18 @@ TEST_F(ProgressTest, DamagedFileIsSetAsideAndTheBackupRead) {
 TEST_F(ProgressTest, FailedSaveSkipsTheCloudPush) {
     world.cloud->SignIn();
     GameProgress::StarsReceived = States{Z, S1, L, L, L};
+    GameProgress::OnCloudLoadCompleted(true);
+    const std::string pushed = "ZeroStar-OneStar-Locked-Locked-Locked";
+    ASSERT_EQ(AccountValue(data, "save"), pushed);
+
+    GameProgress::StarsReceived = States{Z, S3, Z, L, L};
     // The crash-safe write goes through "<name>.tmp"; a folder in its place makes it fail.
     std::filesystem::create_directories(data.At("progress.ank.tmp"));
     LogCapture log;
     EXPECT_FALSE(GameProgress::Save(true));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "progress.ank"));
-    EXPECT_EQ(world.cloud->Get("save"), "");
-    EXPECT_EQ(AccountValue(data, "save"), "");
+    EXPECT_EQ(world.cloud->Get("save"), pushed);
+    EXPECT_EQ(AccountValue(data, "save"), pushed);
 }
 
 TEST_F(ProgressTest, SettingsSurviveARestartAndDefaultToOff) {
@@ -225,6 +230,39 @@ TEST_F(ProgressTest, SettingsSurviveARestartAndDefaultToOff) {
     LogCapture log;
     EXPECT_FALSE(GameSettings::ColorBlindMode());
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
+}
+
+// Another device left more progress in the account; this one starts without having loaded
+// it. Its first save must not replace the account's copy: it loads and merges first.
+TEST(CloudPushTest, PushWaitsUntilTheAccountsCopyIsLoaded) {
+    DataFolder data;
+    ForgetProcessState();
+    const std::string other = "ZeroStar-ThreeStar-TwoStar";
+    {
+        World device;
+        device.cloud->SignIn();
+        device.cloud->Set("save", other);
+        ASSERT_TRUE(device.cloud->Save());
+    }
+    World world;
+    ASSERT_TRUE(world.cloud->IsSignedIn());
+    world.cloud->AddLoadListener([](bool ok) { GameProgress::OnCloudLoadCompleted(ok); });
+
+    GameProgress::StarsReceived = States{Z, Z, L, L, L};
+    EXPECT_TRUE(GameProgress::Save(true));
+    EXPECT_EQ(AccountValue(data, "save"), other);
+    EXPECT_EQ(world.cloud->PendingLoads(), 1u);
+
+    world.driver.Step(3);
+    EXPECT_TRUE(GameProgress::CloudCopyLoaded());
+    EXPECT_EQ(GameProgress::StarsReceived, (States{Z, S3, S2, L, L}));
+    EXPECT_EQ(StoredStates(), (States{Z, S3, S2, L, L}));
+    EXPECT_EQ(AccountValue(data, "save"), other);
+
+    // From now on results go to the account.
+    GameProgress::SetStar(2, 3, true);
+    EXPECT_EQ(AccountValue(data, "save"), "ZeroStar-ThreeStar-ThreeStar-ZeroStar-Locked");
+    ForgetProcessState();
 }
 
 }  // namespace

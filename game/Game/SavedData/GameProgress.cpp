@@ -105,11 +105,30 @@ bool GameProgress::Save(bool useCloud) {
         engine::Log::Info("Haven't save for cloud");
         return true;
     }
-    if (engine::CloudSave* cloud = CloudProvider()) {
-        cloud->Set(std::string(CloudKey), ToCloudText(*StarsReceived));
-        cloud->Save();
-    }
+    PushToCloud();
     return true;
+}
+
+void GameProgress::PushToCloud() {
+    engine::CloudSave* cloud = CloudProvider();
+    if (!cloud || !cloud->IsSignedIn()) {
+        engine::Log::Info("Cloud progress not sent: not signed in");
+        return;
+    }
+    if (!cloudCopyLoaded) {
+        // The account may hold more than this device: load and merge first; the merge pushes.
+        engine::Log::Info("Cloud progress not sent yet: loading the account's copy first");
+        cloud->Load();
+        return;
+    }
+    cloud->Set(std::string(CloudKey), ToCloudText(*StarsReceived));
+    cloud->Save();
+}
+
+void GameProgress::OnCloudLoadCompleted(bool success) {
+    if (!success) return;
+    cloudCopyLoaded = true;
+    UpdatedFromCloud();
 }
 
 void GameProgress::UpdatedFromCloud() {

@@ -32,12 +32,21 @@ class GameProgress {
     /// Falls back to Reset when nothing usable is in memory afterwards.
     static void Load(int totalLevels, bool useCloud);
     /// Writes the file (the previous one becomes the backup) and, with `useCloud`, pushes the
-    /// cloud text. A save whose file could not be written pushes nothing. Nothing happens
-    /// without states in memory. Returns whether the file was written.
+    /// cloud text. A save whose file could not be written pushes nothing; while signed out, or
+    /// before the account's copy has been loaded, the push is left out (a load is asked for
+    /// instead, whose merge pushes). Nothing happens without states in memory. Returns whether
+    /// the file was written.
     static bool Save(bool useCloud);
     /// Merges the cloud copy: the local copy is pushed when it is at least as far, otherwise
     /// the cloud copy replaces it and is written to the file only.
     static void UpdatedFromCloud();
+    /// A cloud load has ended: on success the account's copy is known from now on and merged.
+    static void OnCloudLoadCompleted(bool success);
+    /// Whether the account's copy has been loaded since the start (or the last sign-in or
+    /// sign-out). Until it has, nothing is pushed: a push would replace a copy never seen.
+    static bool CloudCopyLoaded() { return cloudCopyLoaded; }
+    /// The account changed (sign-in, sign-out): its copy must be loaded again before a push.
+    static void ForgetCloudCopy() { cloudCopyLoaded = false; }
     /// `levelCount` entries, the tutorial and the first level open, the rest locked; saved
     /// without the cloud.
     static void Reset(int levelCount);
@@ -61,6 +70,12 @@ class GameProgress {
     /// (with `badPart` set) when a part is neither a state name nor a number.
     static std::optional<std::vector<LevelState>> FromCloudText(std::string_view text,
                                                                 std::string* badPart = nullptr);
+
+  private:
+    static inline bool cloudCopyLoaded = false;
+
+    /// Sends the progress to the account when that is safe (see CloudCopyLoaded).
+    static void PushToCloud();
 };
 
 }  // namespace Veloran::SavedData
