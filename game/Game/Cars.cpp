@@ -59,6 +59,7 @@ std::vector<engine::Collider2D*>& QueryBuffer() {
 }
 
 constexpr float kRadToDegAsAuthored = 57.29578f;
+const std::string IconSpriteFolder = "Sprites/Cars/";
 
 }  // namespace
 
@@ -74,6 +75,19 @@ void Cars::OnCreate() {
     if (engine::GameObject* icon = o.Child(0)) {
         Status = icon->GetComponent<engine::anim::Animator>();
         iconSprite = icon->GetComponent<engine::SpriteRenderer>();
+        // The icon's state machine names its pictures; they live under Sprites/Cars/.
+        if (iconSprite && !icon->GetComponent<engine::anim::SpriteTarget>()) {
+            engine::Ref<engine::SpriteRenderer> ref = iconSprite;
+            auto* target = icon->AddComponent<engine::anim::FunctionTarget>();
+            target->setSprite = [ref](const std::string& name) {
+                if (engine::SpriteRenderer* r = ref.Get())
+                    r->sprite = engine::SpriteLibrary::Get().Load(IconSpriteFolder + name);
+            };
+            target->getColor = [ref] { return ref ? ref->color : engine::Color::White(); };
+            target->setColor = [ref](engine::Color c) {
+                if (engine::SpriteRenderer* r = ref.Get()) r->color = c;
+            };
+        }
     }
     _qr.rigidBody = o.GetComponent<engine::Rigidbody2D>();
     _qr.spriteRenderer = o.GetComponent<engine::SpriteRenderer>();

@@ -86,6 +86,7 @@ TEST_F(AtLights, OneTapLetsOneCarThroughAndTheLightClosesBehindIt) {
     EXPECT_GT(first->Object().Position().x, 10.0f) << "the first car went through";
     EXPECT_FALSE(light.isGreen()) << "the car that passed the centre closed the light";
     EXPECT_FALSE(second->IsMoving()) << "the second car stops at the red light again";
+    EXPECT_EQ(AudioProbe::Plays(audio.WhitePass), 1u) << "one car left the light's centre";
     EXPECT_NEAR(second->GetStopPosition().x, 7.4f, 1e-4f);
     EXPECT_EQ(gm->GetAccidentCount(), 0);
 }
@@ -99,6 +100,7 @@ TEST_F(AtLights, BackgroundCarDrivesThroughARedLight) {
     EXPECT_FALSE(light.isGreen());
     EXPECT_GT(car->Object().Position().x, 10.0f);
     EXPECT_FALSE(car->IsWaiting());
+    EXPECT_EQ(AudioProbe::Plays(audio.WhitePass), 1u) << "every car passing a light is heard";
 }
 
 TEST_F(AtLights, CarWhoseFrontIsAlreadyAtTheLightDoesNotStop) {

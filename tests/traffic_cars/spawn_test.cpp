@@ -154,6 +154,8 @@ TEST_P(VipRule, ByLevelChaosModeAndLane) {
         }
         if (vip) {
             ++vips;
+            EXPECT_EQ(AudioProbe::LoopsOn(audio.Police, car->Object()), !c.chaos)
+                << "the siren only outside chaos mode";
             if (!c.chaos) {
                 EXPECT_TRUE(car->IsNoAngry()) << "the VIP test sets NoAngry";
             }

@@ -43,14 +43,19 @@ TEST_F(CarStatusScene, WaitingSignAfterTenSecondsAngerAfterAnotherNinePointNine)
     EXPECT_TRUE(IconIn(car, "Waiting"));
     EXPECT_EQ(car.CurrentCarStatus(), CarStatus::Normal);
     EXPECT_EQ(gm->GetAngryCount(), 0);
+    EXPECT_EQ(AudioProbe::Plays(audio.WaitTimer), 1u);
+    EXPECT_EQ(AudioProbe::Plays(audio.Angry), 0u);
 
     Step(588);  // 19.8 s of waiting in all
     EXPECT_EQ(car.CurrentCarStatus(), CarStatus::Normal);
     Step(12);  // 20.0 s
     EXPECT_EQ(car.CurrentCarStatus(), CarStatus::Angry);
     EXPECT_EQ(gm->GetAngryCount(), 1);
+    EXPECT_EQ(AudioProbe::Plays(audio.Angry), 1u);
     RunFor(30.0);
     EXPECT_EQ(gm->GetAngryCount(), 1) << "an angry car's timers no longer run";
+    EXPECT_EQ(AudioProbe::Plays(audio.Angry), 1u);
+    EXPECT_EQ(AudioProbe::Plays(audio.WaitTimer), 1u);
     EXPECT_TRUE(car.IsMoving()) << "an angry car keeps driving";
 }
 
@@ -149,18 +154,24 @@ TEST_F(Crashes, EachCarOfACollisionCountsOnceAndStands) {
     EXPECT_EQ(b->CurrentCarStatus(), CarStatus::Damaged);
     EXPECT_EQ(gm->GetAccidentCount(), 2);
     EXPECT_TRUE(IconIn(*a, "Status_Crash_Start") || IconIn(*a, "Crashed"));
+    EXPECT_EQ(AudioProbe::Plays(audio.Crash), 2u) << "one crash sound per car";
+    EXPECT_EQ(AudioProbe::Plays(audio.PoliceHit), 0u);
 
     // More touches between the wrecks change nothing.
     a->Body()->SetVelocity({0, 3});
     RunFor(1.0);
     EXPECT_EQ(gm->GetAccidentCount(), 2);
+    EXPECT_EQ(AudioProbe::Plays(audio.Crash), 2u);
 }
 
 TEST_F(Crashes, VipCrashEndsTheLevel) {
     auto [a, b] = CrossingCars();
     a->SetVIP();
     ASSERT_EQ(a->CurrentCarStatus(), CarStatus::VIP);
+    EXPECT_TRUE(AudioProbe::LoopsOn(audio.Police, a->Object())) << "the siren follows the car";
     RunFor(3.0);
+    EXPECT_EQ(AudioProbe::Plays(audio.PoliceHit), 1u);
+    EXPECT_EQ(AudioProbe::Plays(audio.Crash), 2u);
     EXPECT_TRUE(gm->IsVipCrashed());
     EXPECT_FALSE(gm->LevelActive());
     EXPECT_EQ(a->CurrentCarStatus(), CarStatus::Damaged);
@@ -199,6 +210,7 @@ TEST_F(Crashes, TouchClearsACrashedCarWhichFadesAndLeavesAfterHalfASecond) {
     GameObject* obj = &a->Object();
     a->TapDown();
     EXPECT_EQ(a->CurrentCarStatus(), CarStatus::Dead);
+    EXPECT_EQ(AudioProbe::Plays(audio.CrashClean), 1u);
     EXPECT_TRUE(a->BodyCollider()->IsTrigger()) << "it collides with nothing any more";
     Step(15);
     EXPECT_TRUE(obj->ActiveSelf());
@@ -211,10 +223,34 @@ TEST_F(Crashes, TouchClearsACrashedCarWhichFadesAndLeavesAfterHalfASecond) {
     EXPECT_EQ(gm->GetAccidentCount(), 2);
 }
 
+TEST_F(Crashes, HeldTouchClearsTheCrashedCarUnderIt) {
+    auto [a, b] = CrossingCars();
+    RunFor(3.0);
+    ASSERT_EQ(a->CurrentCarStatus(), CarStatus::Damaged);
+    b->Body()->SetPosition({0, -30});  // out of reach of the touch
+    Path& far = ChildLane({-6, 30}, Vec2(1, 0), {.probe = false, .controlled = true});
+    Step();
+    Cars* driving = far.CreateCar();
+    Step();
+    // The scene has no camera: screen and world positions are the same.
+    driver.PointerDown(a->Object().Position().XY());
+    Step();  // the press itself is for the lights
+    EXPECT_EQ(a->CurrentCarStatus(), CarStatus::Damaged);
+    Step();  // held: the crashed car under the touch is cleared
+    EXPECT_EQ(a->CurrentCarStatus(), CarStatus::Dead);
+    EXPECT_EQ(b->CurrentCarStatus(), CarStatus::Damaged);
+    driver.PointerUp(a->Object().Position().XY());
+    driver.PointerDown(driving->Object().Position().XY());
+    Step(3);
+    EXPECT_EQ(driving->CurrentCarStatus(), CarStatus::Normal) << "only crashed cars are cleared";
+    EXPECT_EQ(AudioProbe::Plays(audio.CrashClean), 1u);
+}
+
 TEST_F(Crashes, TouchOnACarThatIsNotCrashedDoesNothing) {
     Cars& car = WaitingCar();
     car.TapDown();
     EXPECT_EQ(car.CurrentCarStatus(), CarStatus::Normal);
+    EXPECT_EQ(AudioProbe::Plays(audio.CrashClean), 0u);
     EXPECT_FALSE(car.BodyCollider()->IsTrigger());
     RunFor(1.0);
     EXPECT_TRUE(car.Object().ActiveSelf());
@@ -270,6 +306,8 @@ TEST_P(Finishing, ScoresOnlyNormalAndVipCarsOfScoringLanes) {
     }
     RunFor(0.5);
     EXPECT_EQ(gm->CurrentScore(), c.score);
+    EXPECT_EQ(AudioProbe::Plays(audio.ReachedEnd), static_cast<size_t>(c.score));
+    EXPECT_EQ(AudioProbe::Plays(audio.WhiteEnter), c.countPoint ? 1u : 0u);
     RunFor(1.5);
     EXPECT_FALSE(obj->ActiveSelf()) << "leaving the second lane-end area despawns the car";
     EXPECT_EQ(gm->CurrentScore(), c.score);

@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "Audio/SoundManager.h"
 #include "Game/Cars.h"
 #include "Game/GameManager.h"
 #include "Game/LevelData.h"
 #include "Game/Path.h"
 #include "Game/PathGroup.h"
 #include "Game/RandomiseCarType.h"
+#include "ViruVeveva/Sound/SoundManager.h"
 #include "engine/anim/anim.h"
+#include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
@@ -65,6 +68,52 @@ class CarTemplate final : public engine::Template {
     std::shared_ptr<const engine::anim::Controller> controller;
 };
 
+/// The audio director with one distinct clip per car event; Plays(clip) counts how often the
+/// director played it (one-shots on the registry, looped sounds on the cars).
+class AudioProbe {
+  public:
+    engine::ClipRef WaitTimer = Make("wait"), Angry = Make("angry"), Crash = Make("crash"),
+                    PoliceHit = Make("police_hit"), Police = Make("police"),
+                    ReachedEnd = Make("reached_end"), WhiteEnter = Make("white_enter"),
+                    WhitePass = Make("white_pass"), CrashClean = Make("crash_clean");
+
+    void Install(engine::Engine& e) {
+        GameObject* o = e.CreateObject("SoundManager", nullptr, false);
+        Veloran::SoundManager* sm = o->AddComponent<Veloran::SoundManager>();
+        sm->Status_Timer = WaitTimer;
+        sm->Status_Angry = {Angry};
+        sm->Status_Crash = {Crash};
+        sm->Car_Police_Crash = PoliceHit;
+        sm->Car_Police = Police;
+        sm->Status_Complete = ReachedEnd;
+        sm->Car_White_Enter = WhiteEnter;
+        sm->Car_White_Move = WhitePass;
+        sm->Status_Crash_Clean = CrashClean;
+        o->SetActive(true);
+    }
+    /// One-shots of `clip` so far (the clips are long enough to keep sounding).
+    static size_t Plays(const engine::ClipRef& clip) {
+        size_t n = 0;
+        for (const auto& [id, entry] : ViruVeveva::Sound::SoundManager::Instance().SoundEntries())
+            if (entry.Clip == clip)
+                if (engine::AudioSource* src = entry.AudioSource.Get()) n += src->OneShotCount();
+        return n;
+    }
+    /// Whether `clip` sounds in a loop on `host`.
+    static bool LoopsOn(const engine::ClipRef& clip, const GameObject& host) {
+        for (const auto& [id, entry] : ViruVeveva::Sound::SoundManager::Instance().SoundEntries())
+            if (entry.Clip == clip && entry.AttachedTo() == &host && entry.Loop())
+                if (engine::AudioSource* src = entry.AudioSource.Get())
+                    if (src->IsPlaying()) return true;
+        return false;
+    }
+
+  private:
+    static engine::ClipRef Make(const char* name) {
+        return engine::AudioClip::FromSamples(name, std::vector<float>(8000 * 30, 0.0f), 8000, 1);
+    }
+};
+
 struct LaneOptions {
     bool countPoint = true;
     bool probe = true;
@@ -88,6 +137,7 @@ class TrafficScene : public ::testing::Test {
         engine::Log::SetStderr(false);
         engine::Physics(e);
         e.Random().Seed(7);
+        audio.Install(e);
         main = std::make_shared<CarTemplate>("CarMain");
         other = std::make_shared<CarTemplate>("CarOther");
     }
@@ -204,6 +254,7 @@ class TrafficScene : public ::testing::Test {
     engine::Engine e;
     engine::HeadlessDriver driver{e, 60};
     std::shared_ptr<CarTemplate> main, other;
+    AudioProbe audio;
     GameManager* gm = nullptr;
     Veloran::RandomiseCarType* randomiser = nullptr;
 };
