@@ -133,7 +133,7 @@ const char* JsonKind(const json& j) {
 bool ReadFloat(const json& j, float& out) {
     if (!j.is_number()) return false;
     double d = j.get<double>();
-    if (!std::isfinite(d)) return false;
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
     out = static_cast<float>(d);
     return true;
 }
@@ -459,7 +459,16 @@ bool Compiler::CompileValue(const json& j, const TypeDesc& t, const Entry& where
             return true;
         case FieldKind::Int:
             if (j.is_number_integer()) {
-                out.value = j.get<int64_t>();
+                bool big =
+                    j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+                int64_t n = big ? INT64_MAX : j.get<int64_t>();
+                if (big || n < t.intMin || n > t.intMax) {
+                    Report(
+                        where.path, field,
+                        fmt::format("{} is out of range ({} to {})", j.dump(), t.intMin, t.intMax));
+                    return false;
+                }
+                out.value = n;
                 return true;
             }
             if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>() &&
@@ -470,6 +479,10 @@ bool Compiler::CompileValue(const json& j, const TypeDesc& t, const Entry& where
             return wrong("an integer");
         case FieldKind::Float: {
             float f;
+            if (j.is_number() && !ReadFloat(j, f)) {
+                Report(where.path, field, fmt::format("{} is out of range for a float", j.dump()));
+                return false;
+            }
             if (!ReadFloat(j, f)) return wrong("a number");
             out.value = static_cast<double>(f);
             return true;

@@ -34,6 +34,7 @@
 // or a template copy {"template": "Templates/Car", "id": 9, ...overrides of the copy's root}.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,6 +104,7 @@ struct TypeDesc {
     FieldKind kind = FieldKind::Int;
     std::string name;                                     // shown in messages and editors
     void (*assign)(void* dst, const Value& v) = nullptr;  // scalar, reference and asset kinds
+    int64_t intMin = INT64_MIN, intMax = INT64_MAX;       // Int: the member type's range
     const EnumTable* enumTable = nullptr;                 // Enum
     bool (*accepts)(const Component*) = nullptr;          // ComponentRef: the target kind
     std::type_index assetType = typeid(void);             // Asset
@@ -308,6 +310,12 @@ TypeDesc MakeTypeDesc() {
     } else if constexpr (std::is_integral_v<M>) {
         t.kind = FieldKind::Int;
         t.name = "integer";
+        if constexpr (sizeof(M) < sizeof(int64_t) || std::is_signed_v<M>) {
+            t.intMin = static_cast<int64_t>(std::numeric_limits<M>::min());
+            t.intMax = static_cast<int64_t>(std::numeric_limits<M>::max());
+        } else {
+            t.intMin = 0;
+        }
         t.assign = [](void* d, const Value& v) {
             *static_cast<M*>(d) = static_cast<M>(std::get<int64_t>(v));
         };
