@@ -1,0 +1,58 @@
+#pragma once
+// The screen that covers a level when its scene opens: the city, the goal (cars to deliver) and
+// two ways to start, normal play and the chaos variant. While it is up the level is inactive,
+// its actors are off, the playfield is blurred and the music fades out.
+//
+// The chaos button answers the pointer press rather than the click: while the variant is not
+// available (the button is not interactable) a press shows the page that explains it.
+#include "UI/IGameUI.h"
+#include "engine/core/core.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/ui.h"
+
+namespace Veloran {
+
+class GoalScreen : public engine::Component, public IGameUI {
+  public:
+    // ---- authored ----
+    /// The city label (it holds the city, despite its name).
+    engine::Ref<engine::Text> CountryName;
+    engine::Ref<engine::Text> Goal;
+    /// Line under the goal; its horizontal scale follows the goal text's length.
+    engine::Ref<engine::RectTransform> Line;
+    engine::Ref<engine::Button> chaosModeButton;
+    engine::Ref<engine::Text> chaosButtonText;
+    engine::Ref<engine::Text> normalButtonText;
+    /// The normal start button (click: StartGame).
+    engine::Ref<engine::Button> normalModeButton;
+    float LineToCharRatio = 35;
+
+    static void Describe(engine::scene::FieldList<GoalScreen>& f) {
+        f.Field("CountryName", &GoalScreen::CountryName);
+        f.Field("Goal", &GoalScreen::Goal);
+        f.Field("Line", &GoalScreen::Line);
+        f.Field("chaosModeButton", &GoalScreen::chaosModeButton);
+        f.Field("chaosButtonText", &GoalScreen::chaosButtonText);
+        f.Field("normalButtonText", &GoalScreen::normalButtonText);
+        f.Field("normalModeButton", &GoalScreen::normalModeButton);
+        f.Field("LineToCharRatio", &GoalScreen::LineToCharRatio, 35.0f);
+    }
+    void Validate(engine::scene::ValidationContext& ctx) const;
+
+    void OnCreate() override;
+    void Start() override;
+    void Update() override;
+
+    void StartGame();
+    void StartRushMode();
+    /// Not used on this screen.
+    void ActivateUI() override {}
+    void DeactivateUI() override {}
+
+    /// "goal1" + " " + cars + " " + "goal2", in the device language.
+    static std::string GoalSentence(int carNeeded);
+};
+
+VELORAN_COMPONENT(GoalScreen);
+
+}  // namespace Veloran

@@ -1,0 +1,172 @@
+#include "UI/InGameMenu.h"
+
+#include "Game/GameManager.h"
+#include "Localization/LocalizationManager.h"
+#include "UI/FadeUIGroup.h"
+#include "UI/InGameUIManager.h"
+#include "UI/LevelEndScreen.h"
+#include "UI/ScreenSounds.h"
+#include "ViruVeveva/Helper.h"
+#include "engine/anim/anim.h"
+#include "engine/tween/tween.h"
+
+namespace Veloran {
+
+namespace {
+constexpr float ChaosPageHideDelay = 1.01f;
+constexpr float GameCompleteInputDelay = 1.0f;
+}  // namespace
+
+void InGameMenu::Describe(engine::scene::FieldList<InGameMenu>& f) {
+    f.Field("PauseMenuParent", &InGameMenu::PauseMenuParent);
+    f.Field("EndScreen", &InGameMenu::EndScreen);
+    f.Field("BlurTexture", &InGameMenu::BlurTexture);
+    f.Field("_blurProperty", &InGameMenu::_blurProperty);
+    f.Field("BlurValue", &InGameMenu::BlurValue);
+    f.Field("ToBlurDuration", &InGameMenu::ToBlurDuration);
+    f.Field("ChaosMode", &InGameMenu::ChaosMode);
+    f.Field("GameComplete", &InGameMenu::GameComplete);
+    f.Field("chaosModeExplanationTitle", &InGameMenu::chaosModeExplanationTitle);
+    f.Field("chaosModeExplanationText", &InGameMenu::chaosModeExplanationText);
+    f.Field("ChaosPageButton", &InGameMenu::ChaosPageButton);
+    f.Field("GameCompleteButton", &InGameMenu::GameCompleteButton);
+}
+
+void InGameMenu::Validate(engine::scene::ValidationContext& ctx) const {
+    if (!PauseMenuParent) ctx.Report("PauseMenuParent", "no pause menu");
+    if (!EndScreen) ctx.Report("EndScreen", "no end screen");
+    if (!BlurTexture) ctx.Report("BlurTexture", "no blur overlay");
+    if (!ChaosMode) ctx.Report("ChaosMode", "no chaos page");
+    if (!GameComplete) ctx.Report("GameComplete", "no game-complete page");
+}
+
+void InGameMenu::OnCreate() {
+    Init();
+    engine::Ref<InGameMenu> self(this);
+    if (ChaosPageButton)
+        ChaosPageButton->AddClickListener([self] {
+            if (self) self->HideChaosPage();
+        });
+    if (GameCompleteButton)
+        GameCompleteButton->AddClickListener([self] {
+            if (self) self->HideGameCompletePage();
+        });
+}
+
+void InGameMenu::Start() {
+    BlurTarget();
+    if (chaosModeExplanationTitle)
+        chaosModeExplanationTitle->text = LocalizationManager::GetMessage("Chaos Mode");
+    if (chaosModeExplanationText)
+        chaosModeExplanationText->text = LocalizationManager::GetMessage("Chaos Mode Description");
+}
+
+engine::anim::FloatPropertyTarget* InGameMenu::BlurTarget() {
+    engine::Image* image = BlurTexture.Get();
+    if (!image) return nullptr;
+    // The material's float is moved by tweens through an adapter next to the overlay image.
+    auto* target = image->GetComponent<engine::anim::FunctionTarget>();
+    if (!target) {
+        target = image->Object().AddComponent<engine::anim::FunctionTarget>();
+        engine::Ref<engine::Image> img(image);
+        target->getFloat = [img](std::string_view p) {
+            return img && img->material ? img->material->GetFloat(std::string(p)) : 0.0f;
+        };
+        target->setFloat = [img](std::string_view p, float v) {
+            if (img) img->GetMaterial().SetFloat(std::string(p), v);
+        };
+    }
+    image->GetMaterial();  // the overlay's own material, taken once
+    return target;
+}
+
+float InGameMenu::BlurStrength() const {
+    const engine::Image* image = BlurTexture.Get();
+    return image && image->material ? image->material->GetFloat(_blurProperty) : 0.0f;
+}
+
+void InGameMenu::ActivateBlur(bool immediately) {
+    engine::Image* image = BlurTexture.Get();
+    if (!image) return;
+    image->Object().SetActive(true);
+    engine::anim::FloatPropertyTarget* target = BlurTarget();
+    if (!target) return;
+    engine::tween::TweenSystem::Get().MaterialFloat(*target, _blurProperty, BlurValue,
+                                                    immediately ? 0.0f : ToBlurDuration,
+                                                    {.ease = engine::tween::Ease::Linear});
+}
+
+void InGameMenu::DeactivateBlur(bool immediately) {
+    engine::Image* image = BlurTexture.Get();
+    if (!image) return;
+    engine::anim::FloatPropertyTarget* target = BlurTarget();
+    if (!target) return;
+    engine::ObjectRef overlay(&image->Object());
+    engine::tween::TweenSystem::Get().MaterialFloat(
+        *target, _blurProperty, 0.0f, immediately ? 0.0f : ToBlurDuration,
+        {.ease = engine::tween::Ease::Linear, .onComplete = [overlay] {
+             if (engine::GameObject* o = overlay.Get()) o->SetActive(false);
+         }});
+}
+
+void InGameMenu::ShowEndScreen(const EndGameInfo& info) {
+    if (LevelEndScreen* screen = EndScreen.Get()) screen->ShowEndScreen(info);
+}
+
+void InGameMenu::TogglePauseUI(bool val) {
+    InGameUIManager* hud = InGameUIManager::Instance();
+    if (val) {
+        if (hud) hud->Toggle(false);
+        ActivateBlur(true);
+    } else {
+        if (hud) hud->Toggle(true);
+        DeactivateBlur(true);
+    }
+    if (engine::GameObject* pause = PauseMenuParent.Get()) pause->SetActive(val);
+}
+
+void InGameMenu::ShowChaosPage() {
+    FadeUIGroup* page = ChaosMode.Get();
+    if (!page) return;
+    page->Object().SetActive(true);
+    page->SetUIColor({1, 1, 1, 0});
+    page->FadeIn();
+}
+
+void InGameMenu::HideChaosPage() {
+    FadeUIGroup* page = ChaosMode.Get();
+    if (!page) return;
+    page->FadeOut();
+    engine::ObjectRef o(&page->Object());
+    ViruVeveva::Helper::WaitAndDo(ChaosPageHideDelay, [o] {
+        if (engine::GameObject* obj = o.Get()) obj->SetActive(false);
+    });
+}
+
+void InGameMenu::ShowGameCompletePage() {
+    ScreenSounds::Play(ScreenSounds::Event::OnGameCompletePage);
+    if (FadeUIGroup* page = GameComplete.Get()) {
+        page->Object().SetActive(true);
+        page->SetUIColor({1, 1, 1, 0});
+        page->FadeIn();
+    }
+    engine::Ref<InGameMenu> self(this);
+    ViruVeveva::Helper::WaitAndDo(GameCompleteInputDelay, [self] {
+        if (!self) return;
+        if (auto* raycaster = self->GetComponent<engine::GraphicRaycaster>())
+            raycaster->SetEnabled(true);
+    });
+}
+
+void InGameMenu::HideGameCompletePage() {
+    if (GameManager* gm = GameManager::Instance()) gm->LoadMainMenuAsynced();
+}
+
+void InGameMenu::Toggle(bool val) {
+    std::vector<engine::GameObject*> children(Object().Children().begin(),
+                                              Object().Children().end());
+    for (engine::GameObject* child : children) child->SetActive(val);
+    isActive = val;
+}
+
+}  // namespace Veloran

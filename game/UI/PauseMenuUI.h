@@ -1,0 +1,45 @@
+#pragma once
+// The pause menu's labels and buttons: continue, restart, level select, main menu, sound on/off
+// and colour-blind mode. The sound and colour-blind buttons show their setting by their
+// interactable state (the sound button is interactable while the sound is on, the colour-blind
+// button while the mode is off), so they answer the pointer press, which reaches a button in
+// both states.
+#include "engine/core/core.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/ui.h"
+
+namespace Veloran {
+
+class PauseMenuUI : public engine::Component {
+  public:
+    // ---- authored ----
+    /// The pointer-input receiver of the menu's canvas.
+    engine::Ref<engine::GraphicRaycaster> ParentRaycaster;
+    engine::Ref<engine::Button> SoundButton;
+    engine::Ref<engine::Button> ColorBlindButton;
+    engine::Ref<engine::Text> pauseText, continueText, restartText, levelSelectText, mainMenuText,
+        soundText, colorBlindText;
+    /// The navigation buttons (click).
+    engine::Ref<engine::Button> ContinueButton, RestartButton, LevelSelectButton, MainMenuButton;
+
+    static void Describe(engine::scene::FieldList<PauseMenuUI>& f);
+    void Validate(engine::scene::ValidationContext& ctx) const;
+
+    void OnCreate() override;
+    void Start() override;
+
+    void OnContinue();
+    void OnRestart();
+    void OnLevelSelect();
+    void OnMainMenu();
+    void OnSound();
+    void OnColorBlind();
+
+  private:
+    void SetSoundLabel();
+    void DisableInput();
+};
+
+VELORAN_COMPONENT(PauseMenuUI);
+
+}  // namespace Veloran

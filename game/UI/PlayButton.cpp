@@ -1,0 +1,23 @@
+#include "UI/PlayButton.h"
+
+void PlayButton::Start() {
+    button = engine::Ref<engine::Button>(GetComponent<engine::Button>());
+}
+
+void PlayButton::OnDisable() {
+    isHighlighted = false;
+    isPressed = false;
+}
+
+engine::Color PlayButton::GetTextColor() const {
+    const engine::Image* image = GetComponent<engine::Image>();
+    const float a = image ? image->color.a : 1.0f;
+    const bool interactable = button && button->interactable;
+    if ((isHighlighted || isPressed) && interactable)
+        return {negativeSpace.r, negativeSpace.g, negativeSpace.b, a};
+    return {1, 1, 1, a};
+}
+
+void PlayButton::Update() {
+    if (text) text->color = GetTextColor();
+}
