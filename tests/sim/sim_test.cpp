@@ -1,0 +1,277 @@
+// veloran-sim from outside: argument errors, scripted taps on a light, the bot playing a level,
+// the goal screen's start modes, screenshots and a repeatable event log on every scene.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include <fmt/ranges.h>
+
+#include "sim_process.h"
+
+namespace simtest {
+namespace {
+
+using nlohmann::json;
+
+int SceneCount() {
+    std::ifstream in(std::string(VELORAN_CONTENT_DIR) + "/build.json");
+    json doc = json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.contains("scenes")) return 0;
+    return static_cast<int>(doc["scenes"].size());
+}
+
+struct LightInScene {
+    int scene = -1;
+    std::string path, name;
+};
+
+/// The first level scene (build index 3 on) that has a traffic light, and that light.
+std::optional<LightInScene> FirstLevelWithLight() {
+    for (int i = 3; i < SceneCount(); ++i) {
+        Result r = RunSim({"list", "--scene", std::to_string(i)});
+        if (r.code != 0) continue;
+        for (const json& o : r.Lines()) {
+            const auto& comps = o.value("components", json::array());
+            if (std::find(comps.begin(), comps.end(), "TrafficLight") != comps.end())
+                return LightInScene{i, o["path"], o["name"]};
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<json> Events(const Result& r, const std::string& kind) {
+    std::vector<json> out;
+    for (const json& l : r.Lines())
+        if (l.value("kind", "") == kind) out.push_back(l);
+    return out;
+}
+
+TEST(SimArguments, BadArgumentsExitTwoWithAOneLineMessage) {
+    TempDir dir;
+    const std::string badScript = dir.File("bad.txt", "# taps\n1.0 press 1 2\n2.0 jump 3 4\n");
+    const std::string badHold = dir.File("hold.txt", "1.0 hold 1 2\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string fragment;  // the message must name the problem
+    };
+    const Case cases[] = {
+        {{"run", "--scene", "x"}, "--scene"},
+        {{"run", "--scene", "9999"}, "--scene 9999"},
+        {{"run", "--seconds", "-1"}, "--seconds"},
+        {{"run", "--seconds"}, "--seconds needs a value"},
+        {{"run", "--fps", "0"}, "--fps"},
+        {{"run", "--seed", "-3"}, "--seed"},
+        {{"run", "--start", "fast"}, "--start"},
+        {{"run", "--bot", "smart"}, "--bot"},
+        {{"run", "--locale", "!!"}, "--locale"},
+        {{"run", "--screenshot", "5"}, "--screenshot"},
+        {{"run", "--until-end=yes"}, "--until-end"},
+        {{"run", "--frobnicate"}, "--frobnicate"},
+        {{"run", "--input", dir.path + "/missing.txt"}, "missing.txt"},
+        {{"run", "--input", badScript}, "bad.txt:3: unknown action \"jump\""},
+        {{"run", "--input", badHold}, "hold.txt:1: hold wants"},
+        {{"list", "--scene", "9999"}, "--scene 9999"},
+        {{"list", "--what"}, "--what"},
+    };
+    for (const Case& c : cases) {
+        Result r = RunSim(c.args);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST(SimList, EveryObjectOnceWithItsPathAndComponents) {
+    for (int i = 0; i < SceneCount(); ++i) {
+        SCOPED_TRACE(i);
+        Result r = RunSim({"list", "--scene", std::to_string(i)});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::map<std::string, int> seen;
+        for (const json& o : r.Lines()) {
+            for (const char* key :
+                 {"path", "name", "tag", "layer", "active", "position", "components"})
+                EXPECT_TRUE(o.contains(key)) << key << " in " << o.dump();
+            const std::string path = o["path"], name = o["name"];
+            EXPECT_EQ(path.substr(path.size() - name.size()), name);
+            // A child's parent was printed before it.
+            const size_t slash = path.rfind('/');
+            if (slash != std::string::npos) {
+                EXPECT_TRUE(seen.count(path.substr(0, slash))) << path;
+            }
+            ++seen[path];
+            EXPECT_EQ(o["position"].size(), 2u);
+            for (const json& c : o["components"])
+                EXPECT_EQ(c.get<std::string>().find("::"), std::string::npos) << c;
+        }
+    }
+}
+
+TEST(SimRun, LogIsStampedByTheHeadlessClockAndEndsWithTheSummary) {
+    Result r = RunSim({"run", "--scene", "0", "--seconds", "2", "--fps", "50", "--events"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto lines = r.Lines();
+    ASSERT_FALSE(lines.empty());
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const json& l = lines[i];
+        for (const char* key : {"t", "game_t", "frame", "kind", "name"})
+            ASSERT_TRUE(l.contains(key)) << l.dump();
+        EXPECT_DOUBLE_EQ(l["t"].get<double>(), l["frame"].get<double>() / 50.0) << l.dump();
+        EXPECT_NE(l["kind"], "summary");
+    }
+    const json s = lines.back();
+    EXPECT_EQ(s["kind"], "summary");
+    EXPECT_EQ(s["status"], "running");
+    EXPECT_DOUBLE_EQ(s["sim_seconds"].get<double>(), 2.0);
+    EXPECT_EQ(s["frame"], 100);
+    for (const char* key : {"score", "angry", "accidents", "stars", "saved", "cars_spawned",
+                            "wall_seconds", "log_hash"})
+        EXPECT_TRUE(s.contains(key)) << key;
+    EXPECT_EQ(Events(r, "scene").front()["name"], "load");
+}
+
+TEST(SimRun, ScreenshotsArePngFilesOfTheRequestedFrames) {
+    TempDir dir;
+    const std::string a = dir.path + "/a.png", b = dir.path + "/b.png";
+    Result r = RunSim({"run", "--scene", "1", "--seconds", "1.5", "--screenshot", "0.5:" + a,
+                       "--screenshot", "1:" + b});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const std::string& f : {a, b}) {
+        std::ifstream in(f, std::ios::binary);
+        char sig[8] = {};
+        in.read(sig, 8);
+        EXPECT_EQ(std::string(sig + 1, 3), "PNG") << f;
+    }
+}
+
+TEST(SimLight, ScriptedTapsDriveTheLightThroughItsStates) {
+    const auto level = FirstLevelWithLight();
+    if (!level) GTEST_SKIP() << "no level scene with a traffic light in the build";
+    struct Case {
+        const char* script;
+        std::vector<std::string> states;  // light changes after the first tap, in order
+        std::vector<std::string> sounds;
+    };
+    // The level takes input half a second after the start; a second tap inside the double-tap
+    // window (0.5 s) turns the light green, a later one closes it again.
+    const Case cases[] = {
+        {"1.0 press-object {0}\n2.0 press-object {0}\n",
+         {"Yellow", "Red"},
+         {"OnYellowLight", "OnRedLight"}},
+        {"1.0 press-object {0}\n1.2 press-object {0}\n",
+         {"Yellow", "Green"},
+         {"OnYellowLight", "OnGreenLight"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string script =
+            dir.File("taps.txt", fmt::format(fmt::runtime(c.script), level->path));
+        SCOPED_TRACE(c.script);
+        Result r = RunSim({"run", "--scene", std::to_string(level->scene), "--seconds", "2.4",
+                           "--input", script, "--events"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        double firstTap = -1;
+        for (const json& in : Events(r, "input"))
+            if (in.value("source", "") == "script" && firstTap < 0) {
+                firstTap = in["t"];
+                EXPECT_FALSE(in.contains("missing")) << in.dump();
+            }
+        ASSERT_GE(firstTap, 1.0);
+        std::vector<std::string> states, sounds;
+        for (const json& l : Events(r, "light"))
+            if (l["name"] == level->name && l["t"].get<double>() >= firstTap)
+                states.push_back(l["state"]);
+        for (const json& s : Events(r, "sound")) {
+            const std::string n = s["name"];
+            if (s["t"].get<double>() >= firstTap && n.find("Light") != std::string::npos)
+                sounds.push_back(n);
+        }
+        // A car may close an armed yellow light before the second tap; the states still begin
+        // with the tap's yellow and never skip it.
+        ASSERT_FALSE(states.empty());
+        EXPECT_EQ(states.front(), "Yellow");
+        if (states.size() >= 2 && states[1] == c.states[1]) {
+            EXPECT_EQ(states, c.states);
+            EXPECT_EQ(sounds, c.sounds);
+        } else {
+            ADD_FAILURE() << "states after the taps: " << fmt::format("{}", fmt::join(states, ","));
+        }
+    }
+}
+
+TEST(SimRun, StartModesOfTheGoalScreen) {
+    const auto level = FirstLevelWithLight();
+    if (!level) GTEST_SKIP() << "no level scene in the build";
+    struct Case {
+        const char* start;
+        bool started, chaos;
+    };
+    // A fresh data folder has no stars, so the chaos button only shows its page.
+    const Case cases[] = {{"normal", true, false}, {"none", false, false}, {"chaos", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Result r = RunSim({"run", "--scene", std::to_string(level->scene), "--seconds", "1",
+                           "--start", c.start, "--events"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        bool started = false, chaos = false;
+        for (const json& g : Events(r, "game")) {
+            started |= g["name"] == "GameStarted";
+            chaos |= g["name"] == "ActivateChaosMode";
+        }
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(chaos, c.chaos);
+    }
+}
+
+TEST(SimBot, PlaysALevelToItsEnd) {
+    const auto level = FirstLevelWithLight();
+    if (!level) GTEST_SKIP() << "no level scene in the build";
+    TempDir data;
+    Result r = RunSim({"run", "--scene", std::to_string(level->scene), "--bot", "basic",
+                       "--until-end", "--seconds", "900", "--events", "--data-dir", data.path});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const json s = r.Summary();
+    ASSERT_NE(s["status"], "running") << s.dump();
+    EXPECT_EQ(s["status"], "Success") << s.dump();
+    std::optional<json> end;
+    int botActions = 0;
+    for (const json& l : r.Lines()) {
+        if (l.value("kind", "") == "game" && l["name"] == "LevelCompleted") end = l;
+        if (l.value("kind", "") == "input" && l.value("source", "") == "bot") ++botActions;
+    }
+    ASSERT_TRUE(end);
+    EXPECT_EQ((*end)["crossed"], (*end)["needed"]);
+    EXPECT_GE(s["stars"].get<int>(), 1);
+    EXPECT_GT(botActions, 0);
+    // The run stopped 4 s after the end.
+    EXPECT_NEAR(s["sim_seconds"].get<double>() - (*end)["t"].get<double>(), 4.0, 0.05);
+    // The result was stored in the data folder given.
+    EXPECT_EQ(s["saved"], (*end)["saved"]);
+    EXPECT_FALSE(s["saved"].get<std::string>().empty());
+    EXPECT_TRUE(std::filesystem::exists(data.path + "/progress.ank"));
+}
+
+TEST(SimDeterminism, SameInputsGiveTheSameLogOnEveryScene) {
+    ASSERT_GT(SceneCount(), 0);
+    for (int i = 0; i < SceneCount(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string> args = {
+            "run",       "--scene", std::to_string(i), "--bot", "basic",
+            "--seconds", "40",      "--seed",          "7",     "--events"};
+        Result a = RunSim(args), b = RunSim(args);
+        ASSERT_EQ(a.code, 0) << a.err;
+        ASSERT_EQ(b.code, 0) << b.err;
+        EXPECT_EQ(a.Summary()["log_hash"], b.Summary()["log_hash"]);
+        // Everything before the summary is the same, line for line.
+        auto la = a.Lines(), lb = b.Lines();
+        ASSERT_EQ(la.size(), lb.size());
+        for (size_t k = 0; k + 1 < la.size(); ++k) ASSERT_EQ(la[k], lb[k]) << k;
+    }
+}
+
+}  // namespace
+}  // namespace simtest
