@@ -1,8 +1,9 @@
 #pragma once
 // Scene files, templates and the component registry.
 //
-//   Problem, ProblemList    one authoring problem, printed "file: object path: Component.field:
-//   text" FieldList<T>            declares the authored fields of a component or of a plain struct
+//   Problem, ProblemList    one authoring problem: "file: object path: Component.field: text"
+//   FieldList<T>            declares the authored fields of a component or of a plain struct
+//                           (members, getter/setter properties, layers, layer masks)
 //   TypeOf<M>()             the field type description the loader uses for a member of type M
 //   VELORAN_ENUM            names the values of an enum so files can write them by name
 //   ComponentRegistry       component types by name; VELORAN_COMPONENT registers one
@@ -32,6 +33,12 @@
 //    "components": [{"type": "TrafficLight", "enabled": true, "DoubleTapWindow": 0.4,
 //                    "Partner": {"ref": 4, "component": "TrafficLight"}}]}
 // or a template copy {"template": "Templates/Car", "id": 9, ...overrides of the copy's root}.
+// Component entries of a copy override the fields of the root's component of that type (or add
+// it). "type" and "enabled" are the entry's own keys, so no field can carry those names.
+// Values: numbers, bools, strings, enum names, [x, y] / [x, y, z], colours "#rrggbb(aa)" or
+// [r, g, b, a] in 0..1, ranges {"min": a, "max": b}, layer names, lists of layer names for
+// masks, {"ref": id} / {"ref": id, "component": "Type"} / null, asset paths, arrays, objects
+// for nested structs.
 #include <cstdint>
 #include <functional>
 #include <limits>
