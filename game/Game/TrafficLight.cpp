@@ -5,6 +5,7 @@
 #include "Audio/SoundManager.h"
 #include "Game/Constant.h"
 #include "ViruVeveva/Helper.h"
+#include "ViruVeveva/Utilities/GameEvents.h"
 #include "engine/core/log.h"
 #include "engine/render/render.h"
 
@@ -98,6 +99,7 @@ void TrafficLight::OnlyDoubleTap() {
 void TrafficLight::ToggleRed(bool playSound) {
     _isGreen = false;
     if (currentState != State::Red) {
+        ViruVeveva::GameEvents::Emit("light", Object().Name(), "state", "Red");
         if (engine::anim::Animator* light = Light.Get()) {
             light->ResetTrigger(Constant::Animations::Light_Yellow());
             light->ResetTrigger(Constant::Animations::Light_Green());
@@ -112,6 +114,7 @@ void TrafficLight::ToggleRed(bool playSound) {
 void TrafficLight::ToggleYellow() {
     _isGreen = true;
     if (currentState != State::Yellow) {
+        ViruVeveva::GameEvents::Emit("light", Object().Name(), "state", "Yellow");
         Fire(Constant::Animations::Light_Yellow());
         Sound([](SoundManager& sm) { sm.OnYellowLight(); });
     }
@@ -121,6 +124,7 @@ void TrafficLight::ToggleYellow() {
 void TrafficLight::ToggleGreen() {
     _isGreen = true;
     if (currentState != State::Green) {
+        ViruVeveva::GameEvents::Emit("light", Object().Name(), "state", "Green");
         Fire(Constant::Animations::Light_Green());
         Sound([](SoundManager& sm) { sm.OnGreenLight(); });
     }
