@@ -8,6 +8,7 @@
 #include "Game/Path.h"
 #include "Game/SceneLoader.h"
 #include "engine/core/log.h"
+#include "engine/scene/scene.h"
 #include "level_world.h"
 
 using namespace level_test;
@@ -426,6 +427,54 @@ TEST(LevelCloudTest, SwitchingTheCloudOffSignsOutAndOnSignsInAndLoads) {
     EXPECT_TRUE(world.cloud->IsSignedIn());
     EXPECT_EQ(world.cloud->PendingLoads(), 1u);
     EXPECT_EQ(engine::Preferences::GetInt("UsingCloud", -1), 1);
+    ForgetProcessState();
+}
+
+// ---- authored level -----------------------------------------------------------------------------
+
+// A level controller written in a scene file, with the packaged level data, fader template,
+// light animation sets and layer masks by name.
+TEST(AuthoredLevelTest, SceneFileSetsTheControllersFieldsFromContent) {
+    DataFolder data;
+    ForgetProcessState();
+    namespace fs = std::filesystem;
+    const fs::path root = data.path / "content";
+    fs::create_directories(root / "Scenes");
+    for (const char* folder : {"ProjectSettings", "Data", "Templates", "Sprites", "Animations"})
+        fs::create_directory_symlink(fs::path(VELORAN_CONTENT_DIR) / folder, root / folder);
+    std::ofstream(root / "Scenes" / "3.scene.json") << R"({
+      "name": "Level",
+      "objects": [{"id": 1, "name": "GameManager", "components": [{
+        "type": "GameManager", "TapRadius": 0.6,
+        "ScreenFaderTemplate": "Templates/ScreenFader",
+        "BlackCarsColor": [0.1, 0.1, 0.12, 1],
+        "VehicleMask": ["CarCollisionLayer1", "CarCollisionLayer2"],
+        "TrafficLightMask": ["TrafficLight"],
+        "ColorBlind_TL_Controller": "Animations/TrafficLight_ColorBlind.json",
+        "Normal_TL_Controller": "Animations/TrafficLight.json",
+        "levelData": "Data/LevelData/Level3"}]}]})";
+
+    engine::scene::RegisterBuiltinComponents();
+    auto content = std::make_shared<engine::scene::Content>(root.string());
+    World world(6);
+    engine::scene::ProblemList problems;
+    world.engine.BeginBatch();
+    ASSERT_TRUE(content->LoadScene(world.engine, "Scenes/3.scene.json", &problems));
+    world.engine.EndBatch();
+    for (const auto& p : problems) ADD_FAILURE() << p.ToString();
+
+    GameManager* gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_FLOAT_EQ(gm->TapRadius, 0.6f);
+    EXPECT_EQ(gm->VehicleMask.value, (1u << 8) | (1u << 9));
+    EXPECT_EQ(gm->TrafficLightMask.value, 1u << 10);
+    ASSERT_TRUE(gm->Normal_TL_Controller);
+    ASSERT_TRUE(gm->ColorBlind_TL_Controller);
+    ASSERT_TRUE(gm->levelData);
+    EXPECT_EQ(gm->levelData->Location, "City_01");
+    EXPECT_EQ(gm->MaxPoints, gm->levelData->CarNeeded);
+    EXPECT_TRUE(gm->CarsData.Main);
+    EXPECT_NE(ScreenFader::Instance(), nullptr) << "made from the fader template at creation";
     ForgetProcessState();
 }
 
