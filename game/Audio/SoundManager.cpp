@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "ViruVeveva/Sound/SoundManager.h"
+#include "ViruVeveva/Utilities/GameEvents.h"
 #include "engine/platform/platform.h"
 
 namespace Veloran {
@@ -305,26 +306,32 @@ void SoundManager::ResumeAllSounds() {
 // ---- event methods -----------------------------------------------------------------------------
 
 void SoundManager::OnCarEnter(bool white) {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     if (white) OnCarWhiteEnter();
 }
 
 void SoundManager::OnCarWhiteEnter() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Car_White_Enter);
 }
 
 void SoundManager::OnCarWhitePass() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Car_White_Move);
 }
 
 void SoundManager::OnPoliceCarMove(engine::Component& policeCar) {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(policeCar.Object(), Car_Police, 1, true);
 }
 
 void SoundManager::OnPoliceCarHit() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Car_Police_Crash);
 }
 
 void SoundManager::OnCarCrash() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     if (Status_Crash.empty()) {
         engine::Log::Error("Sound Manager:: no crash sounds set; nothing played");
         return;
@@ -333,6 +340,7 @@ void SoundManager::OnCarCrash() {
 }
 
 void SoundManager::OnCarAngry() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     if (Status_Angry.empty()) {
         engine::Log::Error("Sound Manager:: no angry sounds set; nothing played");
         return;
@@ -341,82 +349,101 @@ void SoundManager::OnCarAngry() {
 }
 
 void SoundManager::OnWaitTimer() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Status_Timer);
 }
 
 void SoundManager::OnCrashedCarClean() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Status_Crash_Clean);
 }
 
 void SoundManager::OnCarReachedEnd() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Status_Complete);
 }
 
 void SoundManager::OnGreenLight() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(TrafficLight_Green);
 }
 
 void SoundManager::OnYellowLight() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(TrafficLight_Yellow);
 }
 
 void SoundManager::OnRedLight() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(TrafficLight_Red);
 }
 
 void SoundManager::OnTrainMove() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Vehicle_Train);
 }
 
 void SoundManager::OnTrainHit() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Vehicle_Train_Hit);
 }
 
 void SoundManager::OnLongTrainMove() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Vehicle_Long_Train);
 }
 
 void SoundManager::OnTramMove() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Vehicle_Tram);
 }
 
 void SoundManager::OnTramHit() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Vehicle_Tram_Hit);
 }
 
 void SoundManager::OnPlaneMove() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Vehicle_Plane);
 }
 
 void SoundManager::OnPlaneHit() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Vehicle_Plane_Hit);
 }
 
 void SoundManager::OnLevelStart() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     StartAmbiance();
 }
 
 void SoundManager::OnChaosMode() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     StartChaosMusic();
 }
 
 void SoundManager::OnGamePause() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PauseAmbiance();
     PauseAllSounds();
 }
 
 void SoundManager::OnGameUnPause() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     ResumeAmbiance();
     ResumeAllSounds();
 }
 
 void SoundManager::OnGoalScreen() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     StartMusic();
     // Real time: the goal screen holds the level at time scale 0 while the music fades out.
     FadeOutAndPauseMusic(5, true);
 }
 
 void SoundManager::OnEndScreen() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     if (IsMusicPaused())
         ResumeMusic();
     else
@@ -426,6 +453,7 @@ void SoundManager::OnEndScreen() {
 }
 
 void SoundManager::PlayAtLevelEnd(EndGameInfo::EndGameStatus s) {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     StopAllSounds();
     if (s == EndGameInfo::EndGameStatus::Success)
         PlayLevelSuccess();
@@ -434,46 +462,57 @@ void SoundManager::PlayAtLevelEnd(EndGameInfo::EndGameStatus s) {
 }
 
 void SoundManager::PlayLevelSuccess() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Success);
 }
 
 void SoundManager::PlayLevelFail() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(Failure);
 }
 
 void SoundManager::PlayStarYes() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(StarYes);
 }
 
 void SoundManager::PlayStarRHYes() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(StarRHYes);
 }
 
 void SoundManager::PlayStarNo() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(StarNo);
 }
 
 void SoundManager::PlayStar(bool yes) {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(yes ? StarYes : StarNo);
 }
 
 void SoundManager::PlayRHStar(bool yes) {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(yes ? StarRHYes : StarNo);
 }
 
 void SoundManager::PlayRushHourUnlocked() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(RushHourUnlocked);
 }
 
 void SoundManager::PlayUIForward() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(UIForward);
 }
 
 void SoundManager::PlayUIBackward() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     PlaySound(UIBackward);
 }
 
 void SoundManager::OnMainMenuStart() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     StopAmbiance();
     if (IsMusicPaused()) {
         RestartMusic();
@@ -487,6 +526,7 @@ void SoundManager::OnMainMenuStart() {
 }
 
 void SoundManager::OnGameCompletePage() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     SetMusicVolume(0);
     PlaySound(GameComplete);
     const float length = GameComplete ? static_cast<float>(GameComplete->Length()) : 0.0f;
@@ -495,6 +535,7 @@ void SoundManager::OnGameCompletePage() {
 }
 
 void SoundManager::OnTutorial() {
+    ViruVeveva::GameEvents::Emit("sound", __func__);
     FadeOutAndPauseMusic(2, false);
 }
 
