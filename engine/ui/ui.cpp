@@ -230,6 +230,17 @@ void Button::OnDisable() {
     highlighted = pressed = false;
 }
 
+void Button::InvokeClick() {
+    if (!IsInteractable() || !Object().ActiveInHierarchy()) return;
+    Ref<Button> self(this);
+    PointerEvent ev{Engine::Current().Input().PointerPosition()};
+    std::vector<Ref<Component>> targets;
+    for (const auto& c : Object().Components()) targets.emplace_back(c.get());
+    for (Ref<Component>& t : targets)
+        if (Component* c = t.Get()) c->OnPointerClick(ev);
+    if (self) Fire(true);
+}
+
 void Button::Fire(bool click) {
     Ref<Button> self(this);
     auto copy = listeners;

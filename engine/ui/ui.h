@@ -159,6 +159,9 @@ class Button : public Component {
     int AddClickListener(std::function<void()> f);
     /// Called on every press, interactable or not.
     int AddPressListener(std::function<void()> f);
+    /// Clicks the button from code as a tap on it would (the object's OnPointerClick
+    /// callbacks, then the click listeners); nothing while it is not interactable.
+    void InvokeClick();
     void RemoveListener(int id);
     /// The tint of the button's graphic in its present state.
     Color CurrentTint() const;

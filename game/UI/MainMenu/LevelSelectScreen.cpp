@@ -1,0 +1,540 @@
+#include "UI/MainMenu/LevelSelectScreen.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "Game/GameManager.h"
+#include "Game/LevelData.h"
+#include "Game/SavedData/CloudAccess.h"
+#include "Game/SavedData/GameProgress.h"
+#include "Game/SceneLoader.h"
+#include "Localization/LocalizationManager.h"
+#include "UI/MainMenu/MainMenu.h"
+#include "ViruVeveva/Helper.h"
+#include "engine/core/log.h"
+#include "engine/platform/platform.h"
+
+namespace Veloran::MainMenu {
+
+using SavedData::GameProgress;
+using SavedData::LevelState;
+using ViruVeveva::Helper;
+
+namespace {
+
+constexpr engine::Color ClearWhite{1, 1, 1, 0};
+constexpr engine::Color OpaqueWhite{1, 1, 1, 1};
+constexpr float DelayStep = 0.01f;
+constexpr const char* UsingCloudKey = "UsingCloud";
+
+/// Fades a UI graphic's colour; the fade ends quietly when the graphic goes.
+void FadeGraphic(engine::Graphic* g, engine::Color to, float duration) {
+    if (!g) return;
+    engine::Ref<engine::Graphic> ref(g);
+    Helper::ChangeColor([ref] { return ref ? ref->color : engine::Color::White(); },
+                        [ref](engine::Color c) {
+                            if (engine::Graphic* x = ref.Get()) x->color = c;
+                        },
+                        to, duration, {}, [ref] { return static_cast<bool>(ref); });
+}
+
+// The cloud switch goes through the level controller when one is live; the menu scene has
+// none, so it keeps the same choice in the preference store and signs in or out itself.
+bool CloudStatus() {
+    if (GameManager* gm = GameManager::Instance()) return gm->GetCloudStatus();
+    return engine::Preferences::GetInt(UsingCloudKey, 1) != 0;
+}
+
+void SetCloud(bool wasOn, bool usingCloud) {
+    if (GameManager* gm = GameManager::Instance()) {
+        gm->TurnOnOffCloud(usingCloud);
+        return;
+    }
+    if (engine::CloudSave* cloud = SavedData::CloudProvider()) {
+        if (wasOn && !usingCloud) {
+            cloud->SignOut();
+            GameProgress::ForgetCloudCopy();
+        } else if (!wasOn && usingCloud) {
+            GameProgress::ForgetCloudCopy();
+            cloud->SignIn();
+        }
+    }
+    engine::Preferences::SetInt(UsingCloudKey, usingCloud ? 1 : 0);
+}
+
+LevelState SavedState(int index) {
+    const auto& stars = GameProgress::StarsReceived;
+    if (!stars || index < 0 || index >= static_cast<int>(stars->size())) return LevelState::Locked;
+    return (*stars)[static_cast<size_t>(index)];
+}
+
+/// Copies an entry's hierarchy (rect transforms, images, texts, buttons, the entry itself)
+/// under `parent`, inside one creation batch; references between its parts point into the copy.
+engine::GameObject* CloneEntry(engine::Engine& e, const engine::GameObject& src,
+                               engine::GameObject* parent) {
+    struct Pair {
+        const engine::GameObject* from;
+        engine::GameObject* to;
+    };
+    std::vector<Pair> made;
+    auto copy = [&](auto&& self, const engine::GameObject& s,
+                    engine::GameObject* p) -> engine::GameObject* {
+        engine::GameObject* o = e.CreateObject(s.Name(), p, s.ActiveSelf());
+        o->SetTag(s.Tag());
+        o->SetLayer(s.Layer());
+        o->SetLocalPosition(s.LocalPosition());
+        o->SetLocalRotation(s.LocalRotation());
+        o->SetLocalScale(s.LocalScale());
+        made.push_back({&s, o});
+        for (const auto& c : s.Components()) {
+            if (c->IsDestroyed()) continue;
+            if (auto* rt = dynamic_cast<const engine::RectTransform*>(c.get())) {
+                auto* n = o->AddComponent<engine::RectTransform>();
+                n->anchorMin = rt->anchorMin;
+                n->anchorMax = rt->anchorMax;
+                n->pivot = rt->pivot;
+                n->sizeDelta = rt->sizeDelta;
+            } else if (auto* im = dynamic_cast<const engine::Image*>(c.get())) {
+                auto* n = o->AddComponent<engine::Image>();
+                n->color = im->color;
+                n->raycastTarget = im->raycastTarget;
+                n->material = im->material;
+                n->sprite = im->sprite;
+                n->fillMethod = im->fillMethod;
+                n->fillAmount = im->fillAmount;
+                n->preserveAspect = im->preserveAspect;
+            } else if (auto* tx = dynamic_cast<const engine::Text*>(c.get())) {
+                auto* n = o->AddComponent<engine::Text>();
+                n->color = tx->color;
+                n->raycastTarget = tx->raycastTarget;
+                n->material = tx->material;
+                n->text = tx->text;
+                n->font = tx->font;
+                n->fontSize = tx->fontSize;
+                n->alignment = tx->alignment;
+                n->richText = tx->richText;
+                n->wrap = tx->wrap;
+                n->lineSpacing = tx->lineSpacing;
+            } else if (auto* bt = dynamic_cast<const engine::Button*>(c.get())) {
+                auto* n = o->AddComponent<engine::Button>();
+                n->interactable = bt->interactable;
+                n->normalColor = bt->normalColor;
+                n->highlightedColor = bt->highlightedColor;
+                n->pressedColor = bt->pressedColor;
+                n->disabledColor = bt->disabledColor;
+            } else if (dynamic_cast<const LevelButton*>(c.get())) {
+                o->AddComponent<LevelButton>();
+            } else {
+                engine::Log::Warningf("Level select: the entry copy leaves out a component of \"{}\"",
+                                      s.Name());
+            }
+        }
+        for (const engine::GameObject* child : s.Children())
+            if (!child->IsDestroyed()) self(self, *child, o);
+        return o;
+    };
+    e.BeginBatch();
+    engine::GameObject* root = copy(copy, src, parent);
+    auto mapped = [&](const engine::Component* c) -> engine::GameObject* {
+        if (!c) return nullptr;
+        for (const Pair& p : made)
+            if (p.from == &c->Object()) return p.to;
+        return nullptr;
+    };
+    for (const Pair& p : made) {
+        const LevelButton* from = p.from->GetComponent<LevelButton>();
+        LevelButton* to = p.to->GetComponent<LevelButton>();
+        if (!from || !to) continue;
+        if (auto* o = mapped(from->CityNameText.Get()))
+            to->CityNameText = engine::Ref<engine::Text>(o->GetComponent<engine::Text>());
+        if (auto* o = mapped(from->LockedImageComponent.Get()))
+            to->LockedImageComponent = engine::Ref<engine::Image>(o->GetComponent<engine::Image>());
+        if (auto* o = mapped(from->StarImageComponent.Get()))
+            to->StarImageComponent = engine::Ref<engine::Image>(o->GetComponent<engine::Image>());
+    }
+    e.EndBatch();
+    return root;
+}
+
+}  // namespace
+
+// ---- LevelButton ----------------------------------------------------------------------------
+
+std::string LevelButton::CityName() const {
+    return CityNameText ? CityNameText->text : std::string();
+}
+
+void LevelButton::SetCityName(const std::string& name) {
+    if (engine::Text* t = CityNameText.Get()) t->text = name;
+}
+
+void LevelButton::ChangeLevelState(LevelState newState,
+                                   const std::vector<engine::SpritePtr>& starsImages) {
+    currentLevelState = newState;
+    if (engine::Image* lock = LockedImageComponent.Get()) lock->Object().SetActive(false);
+    if (engine::Image* star = StarImageComponent.Get()) star->Object().SetActive(false);
+    if (newState == LevelState::Locked) {
+        if (engine::Image* lock = LockedImageComponent.Get()) lock->Object().SetActive(true);
+        return;
+    }
+    engine::Image* star = StarImageComponent.Get();
+    if (!star) return;
+    star->Object().SetActive(true);
+    const int i = StateToStarIndex();
+    if (i >= 0 && i < static_cast<int>(starsImages.size())) {
+        star->sprite = starsImages[static_cast<size_t>(i)];
+    } else {
+        engine::Log::Errorf("Level select: no star picture for {} stars (level state {})", i,
+                            static_cast<int>(newState));
+    }
+}
+
+int LevelButton::StateToStarIndex() const {
+    return GameProgress::ToStarCount(currentLevelState);
+}
+
+void LevelButton::MakeButtonDull() {
+    if (engine::Text* t = CityNameText.Get()) t->color = Dull;
+}
+
+void LevelButton::MakeButtonBright() {
+    if (engine::Text* t = CityNameText.Get()) t->color = Bright;
+}
+
+std::vector<engine::Graphic*> LevelButton::GetActiveUI() const {
+    std::vector<engine::Graphic*> out;
+    out.push_back(CityNameText.Get());
+    out.push_back(currentLevelState == LevelState::Locked
+                      ? static_cast<engine::Graphic*>(LockedImageComponent.Get())
+                      : static_cast<engine::Graphic*>(StarImageComponent.Get()));
+    return out;
+}
+
+void LevelButton::SetActiveUIColor(engine::Color color) {
+    for (engine::Graphic* g : GetActiveUI())
+        if (g) g->color = color;
+}
+
+void LevelButton::FadeIn(float duration) {
+    auto ui = GetActiveUI();
+    FadeGraphic(ui[0], Dull, duration);
+    FadeGraphic(ui[1], OpaqueWhite, duration);
+}
+
+void LevelButton::FadeOut(float duration) {
+    for (engine::Graphic* g : GetActiveUI()) FadeGraphic(g, ClearWhite, duration);
+}
+
+void LevelButton::OnPointerClick(const engine::PointerEvent&) {
+    LevelSelectScreen* screen = LevelSelectScreen::Instance();
+    if (!screen || !screen->Visible) return;
+    if (engine::SnapScroller* s = screen->ScrollObject.Get()) s->ScrollTo(Index);
+}
+
+void LevelButton::Validate(engine::scene::ValidationContext& ctx) const {
+    if (!CityNameText) ctx.Report("CityNameText", "missing");
+    if (!LockedImageComponent) ctx.Report("LockedImageComponent", "missing");
+    if (!StarImageComponent) ctx.Report("StarImageComponent", "missing");
+}
+
+// ---- LevelSelectScreen ----------------------------------------------------------------------
+
+void LevelSelectScreen::Describe(engine::scene::FieldList<LevelSelectScreen>& f) {
+    f.Field("ParentRaycaster", &LevelSelectScreen::ParentRaycaster);
+    f.Field("VisibleOnStart", &LevelSelectScreen::VisibleOnStart);
+    f.Field("PlayButton", &LevelSelectScreen::PlayButton);
+    f.Field("HomeButton", &LevelSelectScreen::HomeButton);
+    f.Field("CloudButtonOn", &LevelSelectScreen::CloudButtonOn);
+    f.Field("CloudButtonOff", &LevelSelectScreen::CloudButtonOff);
+    f.Field("playText", &LevelSelectScreen::playText);
+    f.Field("FirstButton", &LevelSelectScreen::FirstButton);
+    f.Field("LevelListBox", &LevelSelectScreen::LevelListBox);
+    f.Field("ScrollObject", &LevelSelectScreen::ScrollObject);
+    f.Field("DullLevelButton", &LevelSelectScreen::DullLevelButton);
+    f.Field("BrightLevelButton", &LevelSelectScreen::BrightLevelButton);
+    f.Field("StarsSprites", &LevelSelectScreen::StarsSprites);
+    f.Field("Background", &LevelSelectScreen::Background);
+    f.Field("Line", &LevelSelectScreen::Line);
+    f.Field("BGFadeDuration", &LevelSelectScreen::BGFadeDuration);
+    f.Field("TextFadeInWait", &LevelSelectScreen::TextFadeInWait);
+    f.Field("TextFadeInTime", &LevelSelectScreen::TextFadeInTime);
+    f.Field("MainScreen", &LevelSelectScreen::MainScreen);
+}
+
+void LevelSelectScreen::Validate(engine::scene::ValidationContext& ctx) const {
+    if (!FirstButton) ctx.Report("FirstButton", "the first entry is needed to build the list");
+    if (!LevelListBox) ctx.Report("LevelListBox", "missing");
+    if (!ScrollObject) ctx.Report("ScrollObject", "missing");
+    if (!PlayButton) ctx.Report("PlayButton", "missing");
+    if (!HomeButton) ctx.Report("HomeButton", "missing");
+    if (!CloudButtonOn || !CloudButtonOff) ctx.Report("CloudButtonOn", "both cloud faces needed");
+    if (StarsSprites.size() != 7)
+        ctx.Report("StarsSprites", "needs 7 pictures (0 to 6 stars)");
+    if (!Background) ctx.Report("Background", "missing");
+}
+
+void LevelSelectScreen::OnCreate() {
+    if (instance && instance.Get() != this) {
+        engine::Engine::Current().Destroy(&Object());
+        return;
+    }
+    instance = engine::Ref<LevelSelectScreen>(this);
+    engine::Ref<LevelSelectScreen> self(this);
+    MenuRequests::RegisterLiveLevelSelect(Object().Handle(), [self] {
+        if (LevelSelectScreen* s = self.Get()) {
+            s->Object().SetActive(true);
+            s->Show();
+        }
+    });
+
+    // The entries show the saved states; read them now if nothing has yet.
+    if (!GameProgress::StarsReceived) GameManager::LoadData(false);
+
+    const int n = std::max(0, SceneLoader::TotalScenes() - SceneLoader::ExtraLevel);
+    allButton.assign(static_cast<size_t>(n), {});
+    LevelButton* first = FirstButton.Get();
+    if (!first) {
+        engine::Log::Error("Level select: no FirstButton to build the list from");
+        return;
+    }
+    if (n == 0) {
+        first->Object().SetActive(false);
+        return;
+    }
+    ConfigureLevelButton(*first, 0);
+    engine::GameObject* box = LevelListBox ? &LevelListBox->Object() : first->Object().Parent();
+    engine::Engine& e = engine::Engine::Current();
+    for (int i = 1; i < n; ++i) {
+        LevelButton* src = FirstButton.Get();
+        if (!src) break;
+        engine::GameObject* clone = CloneEntry(e, src->Object(), box);
+        if (LevelButton* lb = clone->GetComponent<LevelButton>()) ConfigureLevelButton(*lb, i);
+    }
+    BindButtons();
+}
+
+void LevelSelectScreen::BindButtons() {
+    engine::Ref<LevelSelectScreen> self(this);
+    auto bind = [self](engine::Button* b, void (LevelSelectScreen::*handler)()) {
+        if (!b) return;
+        b->AddClickListener([self, handler] {
+            if (LevelSelectScreen* s = self.Get()) (s->*handler)();
+        });
+    };
+    bind(PlayButton.Get(), &LevelSelectScreen::PlayButtonDown);
+    bind(HomeButton.Get(), &LevelSelectScreen::OnHomeDown);
+    bind(CloudButtonOn.Get(), &LevelSelectScreen::OnCloudButtonDown);
+    bind(CloudButtonOff.Get(), &LevelSelectScreen::OnCloudButtonDown);
+}
+
+void LevelSelectScreen::ConfigureLevelButton(LevelButton& lb, int index) {
+    lb.Object().SetName(fmt::format("Level {}", index));
+    lb.Index = index;
+    const std::string key = GetMapName(index);
+    lb.SetCityName(key.empty() ? std::to_string(index) : LocalizationManager::GetMessage(key));
+    lb.ChangeLevelState(SavedState(index), StarsSprites);
+    if (index >= 0 && index < static_cast<int>(allButton.size()))
+        allButton[static_cast<size_t>(index)] = engine::Ref<LevelButton>(&lb);
+}
+
+std::string LevelSelectScreen::GetMapName(int index) {
+    if (index == 0) return "Tutorial";
+    const int n = GetSceneNumber(index + SceneLoader::ExtraLevel);
+    if (n < 0) {
+        engine::Log::Errorf("Level select: the scene of level {} is not named by a number", index);
+        return {};
+    }
+    // LoadResource logs a missing or damaged file itself.
+    auto data = LevelData::LoadResource(fmt::format("{}Level{}", LeveDataFolderPath, n));
+    return data ? data->Location : std::string();
+}
+
+int LevelSelectScreen::GetSceneNumber(int buildIndex) {
+    engine::Engine& e = engine::Engine::Current();
+    if (buildIndex < 0 || buildIndex >= e.SceneCount()) return -1;
+    return engine::scene::SceneNumber(e.ScenePath(buildIndex));
+}
+
+void LevelSelectScreen::Start() {
+    if (engine::Text* t = playText.Get()) t->text = LocalizationManager::GetMessage("play");
+
+    std::vector<engine::ObjectRef> elements;
+    int last = 0;
+    for (size_t i = 0; i < allButton.size(); ++i) {
+        LevelButton* lb = allButton[i].Get();
+        elements.push_back(lb ? lb->ObjectHandle() : engine::ObjectRef());
+        if (lb && lb->CurrentLevelState() != LevelState::Locked) last = static_cast<int>(i);
+    }
+    if (SelectLevelIndex == -1) {
+        LastUnlockedLevel = last;
+    } else {
+        LastUnlockedLevel = SelectLevelIndex;
+        SelectLevelIndex = -1;
+    }
+    if (engine::SnapScroller* s = ScrollObject.Get()) {
+        s->SetElements(elements);
+        s->SetEnabled(false);
+        s->SetStartingIndex(LastUnlockedLevel);
+    }
+
+    _usingCloud = CloudStatus();
+    ApplyCloudFaces();
+
+    LevelButton::Dull = DullLevelButton;
+    LevelButton::Bright = BrightLevelButton;
+    for (auto& b : allButton)
+        if (LevelButton* lb = b.Get()) lb->MakeButtonDull();
+
+    if (ToShowUI) VisibleOnStart = *ToShowUI;
+    Visible = VisibleOnStart;
+    if (Visible) {
+        _preloadBackground = true;
+        SetAllToTransparent();
+        engine::Ref<LevelSelectScreen> self(this);
+        Helper::WaitAndDo(DelayStep, [self] {
+            if (LevelSelectScreen* s = self.Get()) s->Show();
+        });
+    } else {
+        Hide(0);
+    }
+}
+
+void LevelSelectScreen::Update() {
+    if (!Visible) return;
+    engine::SnapScroller* s = ScrollObject.Get();
+    if (!s || allButton.empty()) return;
+    const int sel = std::clamp(s->SelectedIndex(), 0, static_cast<int>(allButton.size()) - 1);
+    for (size_t i = 0; i < allButton.size(); ++i) {
+        LevelButton* lb = allButton[i].Get();
+        if (!lb) continue;
+        if (static_cast<int>(i) == sel)
+            lb->MakeButtonBright();
+        else
+            lb->MakeButtonDull();
+    }
+    if (sel != _lastSelected) {
+        ScrollValueChanged();
+        _lastSelected = sel;
+    }
+    if (engine::Button* play = PlayButton.Get()) {
+        LevelButton* lb = allButton[static_cast<size_t>(sel)].Get();
+        play->Object().SetActive(lb && lb->CurrentLevelState() != LevelState::Locked);
+    }
+}
+
+void LevelSelectScreen::OnDestroy() {
+    if (instance.Get() == this || !instance) MenuRequests::RegisterLiveLevelSelect({}, {});
+}
+
+std::vector<engine::Image*> LevelSelectScreen::ButtonImages(bool withCloud) const {
+    std::vector<engine::Button*> buttons{PlayButton.Get(), HomeButton.Get()};
+    if (withCloud) {
+        buttons.push_back(CloudButtonOff.Get());
+        buttons.push_back(CloudButtonOn.Get());
+    }
+    std::vector<engine::Image*> out;
+    for (engine::Button* b : buttons)
+        if (b)
+            if (engine::Image* im = b->GetComponent<engine::Image>()) out.push_back(im);
+    return out;
+}
+
+void LevelSelectScreen::Show() {
+    ++phase;
+    if (engine::Image* bg = Background.Get()) {
+        if (_preloadBackground)
+            bg->color = OpaqueWhite;
+        else
+            FadeGraphic(bg, OpaqueWhite, BGFadeDuration);
+    }
+    if (engine::SnapScroller* s = ScrollObject.Get()) {
+        s->SetEnabled(true);
+        s->SetScrollViewEnabled(true);
+    }
+    engine::Ref<LevelSelectScreen> self(this);
+    const int shown = phase;
+    Helper::WaitAndDo(TextFadeInWait, [self, shown] {
+        LevelSelectScreen* s = self.Get();
+        if (!s || s->phase != shown) return;
+        const float t = s->TextFadeInTime;
+        FadeGraphic(s->Line.Get(), OpaqueWhite, t);
+        for (engine::Image* im : s->ButtonImages(true)) FadeGraphic(im, OpaqueWhite, t);
+        for (auto& b : s->allButton)
+            if (LevelButton* lb = b.Get()) lb->FadeIn(t);
+        Helper::WaitAndDo(t, [self, shown] {
+            LevelSelectScreen* x = self.Get();
+            if (x && x->phase == shown) x->Visible = true;
+        });
+    });
+    _preloadBackground = false;
+}
+
+void LevelSelectScreen::Hide(float duration) {
+    ++phase;
+    if (engine::SnapScroller* s = ScrollObject.Get()) {
+        s->SetScrollViewEnabled(false);
+        s->SetEnabled(false);
+    }
+    engine::Ref<LevelSelectScreen> self(this);
+    const int shown = phase;
+    Helper::WaitAndDo(duration + DelayStep, [self, shown] {
+        // A screen shown again in the meantime stays.
+        LevelSelectScreen* s = self.Get();
+        if (s && s->phase == shown) s->Object().SetActive(false);
+    });
+    FadeGraphic(Background.Get(), ClearWhite, duration);
+    FadeGraphic(Line.Get(), ClearWhite, std::min(0.1f, duration));
+    for (engine::Image* im : ButtonImages(true)) FadeGraphic(im, ClearWhite, duration);
+    for (auto& b : allButton)
+        if (LevelButton* lb = b.Get()) lb->FadeOut(duration);
+    if (ToShowUI) ToShowUI = false;
+    Visible = false;
+}
+
+void LevelSelectScreen::SetAllToTransparent() {
+    auto clearAlpha = [](engine::Graphic* g) {
+        if (g) g->color.a = 0;
+    };
+    if (!_preloadBackground) clearAlpha(Background.Get());
+    clearAlpha(Line.Get());
+    for (engine::Image* im : ButtonImages(false)) clearAlpha(im);
+    for (auto& b : allButton)
+        if (LevelButton* lb = b.Get()) lb->SetActiveUIColor(ClearWhite);
+}
+
+void LevelSelectScreen::PlayButtonDown() {
+    if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->Forward);
+    const int level = ScrollObject ? ScrollObject->SelectedIndex() : 0;
+    if (!GameProgress::LevelUnlocked(level)) {
+        if (engine::Button* play = PlayButton.Get()) play->Object().SetActive(false);
+        return;
+    }
+    GameManager::LoadLevelAsynced(level);
+    if (engine::GraphicRaycaster* r = ParentRaycaster.Get()) r->SetEnabled(false);
+}
+
+void LevelSelectScreen::OnHomeDown() {
+    if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->Backward);
+    Hide(0.5f);
+    if (MainMenu* main = MainScreen.Get()) main->Show();
+}
+
+void LevelSelectScreen::OnCloudButtonDown() {
+    const bool wasOn = _usingCloud;
+    _usingCloud = !_usingCloud;
+    ApplyCloudFaces();
+    SetCloud(wasOn, _usingCloud);
+    if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->Backward);
+}
+
+void LevelSelectScreen::ScrollValueChanged() {
+    if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->ScrollValueChangeSFX);
+}
+
+void LevelSelectScreen::ApplyCloudFaces() {
+    if (engine::Button* on = CloudButtonOn.Get()) on->Object().SetActive(_usingCloud);
+    if (engine::Button* off = CloudButtonOff.Get()) off->Object().SetActive(!_usingCloud);
+}
+
+}  // namespace Veloran::MainMenu

@@ -1,0 +1,32 @@
+#include "ViruVeveva/Utilities/CameraResize.h"
+
+#include "engine/core/log.h"
+#include "engine/render/render.h"
+
+namespace ViruVeveva::Utilities {
+
+float CameraResize::FittedSize(float size, float screenAspect, float target, bool menu) {
+    if (screenAspect < NarrowAspect && menu) return MainMenuNarrowSize;
+    if (target <= 0) return size;
+    const float r = screenAspect / target;
+    return r >= 1.0f ? size / r : size;
+}
+
+void CameraResize::Start() {
+    engine::Camera* camera = GetComponent<engine::Camera>();
+    if (!camera) {
+        engine::Log::Errorf("CameraResize on \"{}\": no camera on the object", Object().Name());
+        return;
+    }
+    const int h = engine::Screen::Height();
+    if (h <= 0) return;
+    const float a = static_cast<float>(engine::Screen::Width()) / static_cast<float>(h);
+    camera->orthographicSize = FittedSize(camera->orthographicSize, a, targetAspect, mainMenu);
+}
+
+void CameraResize::Validate(engine::scene::ValidationContext& ctx) const {
+    if (!ctx.Object().GetComponent<engine::Camera>()) ctx.Report("", "needs a Camera");
+    if (targetAspect <= 0) ctx.Report("targetAspect", "must be above 0");
+}
+
+}  // namespace ViruVeveva::Utilities

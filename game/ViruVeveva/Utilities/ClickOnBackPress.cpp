@@ -1,0 +1,16 @@
+#include "ViruVeveva/Utilities/ClickOnBackPress.h"
+
+#include "engine/ui/ui.h"
+
+namespace ViruVeveva::UI {
+
+void ClickOnBackPress::Update() {
+    if (!engine::Engine::Current().Input().BackPressed()) return;
+    if (engine::Button* button = GetComponent<engine::Button>()) button->InvokeClick();
+}
+
+void ClickOnBackPress::Validate(engine::scene::ValidationContext& ctx) const {
+    if (!ctx.Object().GetComponent<engine::Button>()) ctx.Report("", "needs a Button");
+}
+
+}  // namespace ViruVeveva::UI
