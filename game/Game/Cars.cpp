@@ -7,6 +7,7 @@
 #include "Game/Path.h"
 #include "Game/TrafficLight.h"
 #include "ViruVeveva/Helper.h"
+#include "ViruVeveva/Utilities/GameEvents.h"
 #include "engine/tween/tween.h"
 
 // The audio director, the shadow, the road-level changer, the pulse effects and the extra
@@ -349,6 +350,8 @@ void Cars::SetCurrentCarStatus(CarStatus value) {
             _carStatus = value;
             break;
     }
+    ViruVeveva::GameEvents::Emit("car", "status", "car", Object().InstanceId(), "status",
+                                 CarStatusName(_carStatus));
 }
 
 bool Cars::VIP(CarStatus& value) {

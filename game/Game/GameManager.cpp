@@ -15,6 +15,7 @@
 #include "UI/InGameUIManager.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/ScreenFader.h"
+#include "ViruVeveva/Utilities/GameEvents.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 
@@ -128,6 +129,7 @@ void GameManager::SetCurrentScore(int value) {
 }
 
 void GameManager::OnCarFinish(Cars& car) {
+    ViruVeveva::GameEvents::Emit("game", "OnCarFinish");
     if (!levelActive) return;
     const CarStatus status = car.CurrentCarStatus();
     const Path* lane = car.CurrentPath();
@@ -137,23 +139,27 @@ void GameManager::OnCarFinish(Cars& car) {
 }
 
 void GameManager::OnCarHit() {
+    ViruVeveva::GameEvents::Emit("game", "OnCarHit");
     if (!canFail || !levelActive) return;
     ++_collision;
     if (InGameUIManager* hud = InGameUIManager::Instance()) hud->IncreaseCross();
 }
 
 void GameManager::OnCarAngry() {
+    ViruVeveva::GameEvents::Emit("game", "OnCarAngry");
     if (!canFail || !levelActive) return;
     ++_angry;
     if (InGameUIManager* hud = InGameUIManager::Instance()) hud->IncreaseCross();
 }
 
 void GameManager::VIPCrashed() {
+    ViruVeveva::GameEvents::Emit("game", "VIPCrashed");
     _vipCrashed = true;
     LevelCompleted();
 }
 
 void GameManager::AllDiamondCrossed() {
+    ViruVeveva::GameEvents::Emit("game", "AllDiamondCrossed");
     LevelCompleted();
 }
 
@@ -184,6 +190,7 @@ void GameManager::LevelCompleted() {
     });
 
     SaveLevelStar(saved, _usingCloud);
+    ViruVeveva::GameEvents::Emit("game", "LevelCompleted", "stars", stars);
 }
 
 int GameManager::GetStarForCurrentLevel() {
@@ -208,6 +215,7 @@ void GameManager::GameOnGoalScreen() {
 }
 
 void GameManager::GameStarted() {
+    ViruVeveva::GameEvents::Emit("game", "GameStarted");
     if (SoundManager* sound = SoundManager::Instance()) sound->OnLevelStart();
     levelActive = true;
     // The touch that pressed the start button must not act on the map.
@@ -219,11 +227,13 @@ void GameManager::GameStarted() {
 }
 
 void GameManager::ActivateChaosMode() {
+    ViruVeveva::GameEvents::Emit("game", "ActivateChaosMode");
     chaosMode = true;
     if (SoundManager* sound = SoundManager::Instance()) sound->OnChaosMode();
 }
 
 void GameManager::TogglePauseGame() {
+    ViruVeveva::GameEvents::Emit("game", "TogglePauseGame");
     const bool running = engine::Time::TimeScale() > 0;
     if (InGameMenu* menu = InGameMenu::Instance()) menu->TogglePauseUI(running);
     engine::Time::SetTimeScale(running ? 0.0f : 1.0f);
