@@ -52,6 +52,12 @@ struct Engine::Impl {
     std::vector<ObjectRef> batchObjects;
 
     std::vector<GameObject*> destroyQueue;
+    // Freed objects keep their list capacity for the next CreateObject (cars come and go).
+    std::vector<GameObject*> recycled;
+    static constexpr size_t kMaxRecycled = 32768;
+    std::vector<ObjectRef> spareBatch;
+    std::vector<GameObject*> destroyScratch;
+    int destroyDepth = 0;
     std::vector<Component*> componentDestroyQueue;
 
     std::vector<std::unique_ptr<detail::RoutineRecord>> routines;
@@ -177,6 +183,8 @@ Engine::~Engine() {
     FlushDestroyed();
     for (size_t i = 0; i < systems.size(); ++i) systems[i]->Shutdown();
     systems.clear();
+    for (GameObject* o : impl->recycled) delete o;
+    impl->recycled.clear();
     if (gCurrent == this) {
         // Engines nest (a test may make one inside another): the outer one becomes current again.
         gCurrent = previousEngine;
@@ -197,9 +205,15 @@ bool Engine::HasCurrent() {
 
 GameObject* Engine::CreateObject(std::string name, GameObject* parent, bool active) {
     if (parent && parent->destroyed) parent = nullptr;
-    auto* o = new GameObject();
+    GameObject* o;
+    if (!impl->recycled.empty()) {
+        o = impl->recycled.back();
+        impl->recycled.pop_back();
+    } else {
+        o = new GameObject();
+        o->components.reserve(4);  // most objects carry a few components: one allocation
+    }
     o->name = std::move(name);
-    o->components.reserve(4);  // most objects carry a few components: one allocation
     o->instanceId = NextInstanceId();
     o->slot = impl->AllocSlot(impl->objectSlots, impl->freeObjectSlots, o);
     o->slotGeneration = impl->objectSlots[o->slot].generation;
@@ -337,8 +351,9 @@ void Engine::BeginBatch() {
 void Engine::EndBatch() {
     if (impl->batchDepth == 0) return;
     if (--impl->batchDepth > 0) return;
-    std::vector<ObjectRef> batch;
-    batch.swap(impl->batchObjects);
+    std::vector<ObjectRef> batch = std::move(impl->batchObjects);
+    impl->batchObjects = std::move(impl->spareBatch);
+    impl->batchObjects.clear();
     for (const ObjectRef& r : batch)
         if (GameObject* o = r.Get()) o->pendingCreation = false;
     for (const ObjectRef& r : batch) {
@@ -346,13 +361,17 @@ void Engine::EndBatch() {
         if (!o) continue;
         for (size_t i = 0; i < o->components.size(); ++i) RefreshComponent(o->components[i].get());
     }
+    batch.clear();
+    if (batch.capacity() > impl->spareBatch.capacity()) impl->spareBatch = std::move(batch);
 }
 
 void Engine::Destroy(GameObject* obj) {
     if (!obj || obj->destroyed) return;
-    // A leaf (the common case) needs no list; callbacks may destroy more, so no shared scratch.
-    std::vector<GameObject*> subtree;
-    subtree.reserve(obj->children.empty() ? 1 : 8);
+    // The outermost Destroy reuses one list; a Destroy from inside an OnDisable gets its own.
+    std::vector<GameObject*> local;
+    std::vector<GameObject*>& subtree = impl->destroyDepth == 0 ? impl->destroyScratch : local;
+    ++impl->destroyDepth;
+    subtree.clear();
     Impl::Preorder(obj, subtree);
     // Disable first, while handles still resolve (the objects already read as inactive), then
     // retire every handle.
@@ -386,6 +405,7 @@ void Engine::Destroy(GameObject* obj) {
         }
     }
     impl->destroyQueue.push_back(obj);
+    --impl->destroyDepth;
 }
 
 void Engine::Destroy(Component* c) {
@@ -474,7 +494,12 @@ void Engine::FlushDestroyed() {
                         impl->freeComponentSlots.push_back(c->slot);
                     }
                 impl->freeObjectSlots.push_back(o->slot);
-                delete o;
+                if (impl->recycled.size() < Impl::kMaxRecycled && !impl->shuttingDown) {
+                    o->ResetForReuse();
+                    impl->recycled.push_back(o);
+                } else {
+                    delete o;
+                }
             }
         }
     }
