@@ -7,7 +7,8 @@
 // and the load operation.
 #include "Game/GameManager.h"
 #include "Game/SceneLoader.h"
-#include "UI/MainMenu/MenuRequests.h"
+#include "UI/MainMenu/LevelSelectScreen.h"
+#include "UI/MainMenu/MainMenu.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/ScreenFader.h"
 #include "engine/core/log.h"
@@ -41,12 +42,12 @@ std::shared_ptr<engine::AsyncLoad> GameManager::RestartLevel() {
 }
 
 std::shared_ptr<engine::AsyncLoad> GameManager::LoadLevelSelect() {
-    MainMenu::MenuRequests::ShowLevelSelect();
+    MainMenu::LevelSelectScreen::ShowUI();
     return LoadScene(SceneLoader::MainMenuIndex);
 }
 
 std::shared_ptr<engine::AsyncLoad> GameManager::LoadMainMenu() {
-    MainMenu::MenuRequests::HideLevelSelect();
+    MainMenu::MainMenu::ShowUI();
     return LoadScene(SceneLoader::MainMenuIndex);
 }
 
@@ -98,7 +99,7 @@ void GameManager::LoadMainMenuAsynced() {
 void GameManager::LoadLevelSelectAsynced(bool selectCurrentLevel) {
     (void)selectCurrentLevel;  // the level just left is always preselected
     LoadAsynced(LoadLevelSelect(), PurpleCover);
-    MainMenu::MenuRequests::SelectLevel(SceneLoader::CurrentSceneIndex());
+    MainMenu::LevelSelectScreen::SelectLevel(SceneLoader::CurrentSceneIndex());
 }
 
 void GameManager::LoadLevelAsynced(int levelIndex) {
