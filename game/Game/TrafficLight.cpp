@@ -25,6 +25,7 @@ void TrafficLight::OnCreate() {
 }
 
 void TrafficLight::Start() {
+    GiveLightASpriteTarget();  // when the picture was assigned after creation
     currentState = State::Red;
     taped = false;
     _isGreen = false;

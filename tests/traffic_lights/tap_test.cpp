@@ -161,6 +161,20 @@ TEST_F(LightTaps, YellowIsOpenButNotGreenAndThePictureFollowsTheState) {
     EXPECT_EQ(picture->sprite->name, "Sprites/TrafficLight/TrafficLight_Green");
 }
 
+TEST_F(LightTaps, PictureAssignedAfterCreationStillShowsTheState) {
+    GameObject* o = e.CreateObject("Late light");
+    auto* light = o->AddComponent<TrafficLight>();
+    GameObject* picture = e.CreateObject("Picture", o);
+    auto* sprite = picture->AddComponent<engine::SpriteRenderer>();
+    light->Light = picture->AddComponent<engine::anim::Animator>(
+        engine::anim::LoadController("Animations/TrafficLight.json"));
+    Step();
+    light->OnTapDown();
+    Step();
+    ASSERT_TRUE(sprite->sprite);
+    EXPECT_EQ(sprite->sprite->name, "Sprites/TrafficLight/TrafficLight_Yellow");
+}
+
 TEST_F(LightTaps, InputAcceptanceShowsTheWaveAndGatesTaps) {
     TrafficLight& light = Light({0, 3});
     Step();
