@@ -112,21 +112,28 @@ TEST_F(FaderTest, FaderOutlivesTheSceneAndWithoutOneFadesOnlyLog) {
 class ToastTest : public ::testing::Test {
   protected:
     ToastTest() {
+        engine::GameObject* pill = world.engine.CreateObject("Backdrop");
+        backdrop = pill->AddComponent<engine::Image>();
+        backdrop->color = {0.1f, 0.1f, 0.1f, 0.8f};
         engine::GameObject* o = world.engine.CreateObject("Toast");
         text = o->AddComponent<engine::Text>();
         toast = o->AddComponent<Toast>();
         toast->Wait = 1.0f;
+        toast->Background = backdrop;
         world.driver.Step();  // the toast hides itself on its first frame
     }
     DataFolder data;
     World world;
     engine::Text* text = nullptr;
+    engine::Image* backdrop = nullptr;
     Toast* toast = nullptr;
 };
 
 TEST_F(ToastTest, ShownAgainWhileFadingStartsItsTimingOver) {
     EXPECT_FALSE(toast->Object().ActiveSelf());
+    EXPECT_EQ(backdrop->color.a, 0.0f) << "the backdrop hides with the toast";
     Toast::ShowNotification("Press again to exit");
+    EXPECT_FLOAT_EQ(backdrop->color.a, 0.8f);
     EXPECT_TRUE(toast->Object().ActiveSelf());
     EXPECT_EQ(text->text, "Press again to exit");
     world.driver.RunFor(1.5);  // half way through the fade
@@ -139,6 +146,7 @@ TEST_F(ToastTest, ShownAgainWhileFadingStartsItsTimingOver) {
     EXPECT_FLOAT_EQ(text->color.a, 1.0f) << "a full wait again";
     world.driver.RunFor(1.3);
     EXPECT_FALSE(text->Object().ActiveSelf());
+    EXPECT_EQ(backdrop->color.a, 0.0f);
 }
 
 TEST_F(ToastTest, RealTimeToastFadesWhilePaused) {

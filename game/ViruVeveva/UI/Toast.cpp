@@ -35,6 +35,11 @@ void Toast::SetText(const std::string& text) {
 }
 
 void Toast::Start() {
+    // The backdrop may sit outside the toast's object: hide it with the toast.
+    if (engine::Image* backdrop = Background.Get()) {
+        if (backgroundAlpha < 0) backgroundAlpha = backdrop->color.a;
+        backdrop->color.a = 0;
+    }
     Object().SetActive(false);
 }
 
@@ -75,6 +80,7 @@ engine::Routine Toast::FadeOut() {
         time += IgnoreTimeScale ? engine::Time::UnscaledDeltaTime() : engine::Time::DeltaTime();
         co_await engine::Wait::NextFrame();
     }
+    SetAlpha(0);
     if (engine::Text* shown = Text()) shown->Object().SetActive(false);
 }
 
