@@ -107,7 +107,11 @@ void GameManager::UnsubscribeFromCloud() {
 }
 
 void GameManager::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!levelData) ctx.Report("levelData", "a level needs its LevelData");
+    if (!levelData) {
+        ctx.Report("levelData", "a level needs its LevelData");
+    } else if (levelData->CarNeeded <= 0) {
+        ctx.Report("levelData", "CarNeeded must be above 0, or the level ends before it starts");
+    }
     if (!ScreenFaderTemplate) ctx.Report("ScreenFaderTemplate", "needed to create the fader");
     if (!Normal_TL_Controller) ctx.Report("Normal_TL_Controller", "missing");
     if (!ColorBlind_TL_Controller) ctx.Report("ColorBlind_TL_Controller", "missing");
