@@ -62,7 +62,7 @@ class Level {
         e.AddSystem<engine::UISystem>(e);
         content = std::make_shared<engine::scene::Content>(VELORAN_CONTENT_DIR);
         level = std::make_shared<Veloran::LevelData>();
-        level->Location = "City_Lisbon";
+        level->Location = "City_02";
         level->CarNeeded = cars;
         std::vector<std::string> scenes;
         for (int i = 0; i < 6; ++i) scenes.push_back("Scenes/" + std::to_string(i));
@@ -77,6 +77,7 @@ class Level {
             road->SetLocalScale({1.2f, 20, 1});
             auto* gm = en.CreateObject("GameManager")->AddComponent<Veloran::GameManager>();
             gm->levelData = level;
+            gm->ScreenFaderTemplate = content->LoadTemplate("Templates/ScreenFader");
             for (const char* t :
                  {"Templates/UI/GoalScreen", "Templates/UI/HUD", "Templates/UI/InGameMenu"})
                 if (auto tpl = content->LoadTemplate(t)) en.Instantiate(*tpl);
@@ -125,6 +126,7 @@ class Level {
         d.Step();
         d.PointerUp(At(o));
         d.Step();
+        d.Step();  // what the click switched on has its first frame
     }
     size_t Count(Event ev) const {
         size_t n = 0;
@@ -182,7 +184,7 @@ TEST(GoalScreenTest, CoversTheLevelUntilStartedAndWritesTheGoal) {
     EXPECT_EQ(l.Count(Event::OnGoalScreen), 1u);
     EXPECT_EQ(goal->Goal->text, LocalizationManager::GetMessage("goal1") + " 20 " +
                                     LocalizationManager::GetMessage("goal2"));
-    EXPECT_EQ(goal->CountryName->text, LocalizationManager::GetMessage("City_Lisbon"));
+    EXPECT_EQ(goal->CountryName->text, LocalizationManager::GetMessage("City_02"));
     // The line follows the authored text ("Deliver 20 cars to win", 22 characters).
     EXPECT_FLOAT_EQ(goal->Line->Object().LocalScale().x, 22 * goal->LineToCharRatio);
     EXPECT_FALSE(goal->chaosModeButton->interactable);
@@ -536,10 +538,12 @@ TEST(ScreenshotTest, GoalScreenOverABlurredPlayfield) {
         // green field, and no pixel of the copy is pure white.
         auto copy = blur->Copy();
         int cx = copy->Width() / 2, cy = copy->Height() / 10;
-        engine::Color mid = copy->PixelAt(cx, cy), side = copy->PixelAt(cx + 12, cy);
+        const int half = static_cast<int>(0.6f * h / 10.0f / blur->Downsample);
+        engine::Color inside = copy->PixelAt(cx + half - 2, cy);
+        engine::Color outside = copy->PixelAt(cx + half + 3, cy);
         engine::Color far = copy->PixelAt(2, cy);
-        EXPECT_LT(mid.r, 0.98f);
-        EXPECT_GT(side.r, far.r + 0.02f);
+        EXPECT_LT(inside.r, 0.97f);
+        EXPECT_GT(outside.r, far.r + 0.05f);
         // The start button is drawn in its green.
         engine::Color btn = Pixel(*frame, l.At(l.Named("NormalButton")) + engine::Vec2{-150, 0});
         EXPECT_GT(btn.g, btn.r + 0.3f);
@@ -573,9 +577,12 @@ TEST(ScreenshotTest, HudPauseAndEnd) {
     l.d.Step();
     frame = r->CaptureFrame();
     Save(*frame, "pause");
-    engine::Color pill = Pixel(*frame, l.At(l.Named("Continue")) + engine::Vec2{-150, 0});
+    engine::GameObject* pauseMenu = Veloran::InGameMenu::Instance()->PauseMenuParent.Get();
+    engine::Color pill =
+        Pixel(*frame, l.At(l.Named("Continue", pauseMenu)) + engine::Vec2{-150, 0});
     EXPECT_GT(pill.r, 0.85f);
-    l.Press(l.Named("Continue"));
+    l.Press(l.Named("Continue", pauseMenu));
+    ASSERT_FALSE(Veloran::GameManager::Instance()->GamePaused());
 
     Veloran::GameManager::Instance()->ActivateChaosMode();
     Veloran::InGameMenu::Instance()->ShowEndScreen(EndGameInfo(20, 20, 0, 1, false, true));
