@@ -3,6 +3,7 @@
 // colour-blind animation set on every light, and the switch-off after the end.
 #include <gtest/gtest.h>
 
+#include "Audio/SoundManager.h"
 #include "Game/GameManager.h"
 #include "Game/TrafficLight.h"
 #include "UI/InGameMenu.h"
@@ -172,6 +173,14 @@ TEST_F(LevelHudTest, PauseShowsAndHidesThePauseMenu) {
     gm.TogglePauseGame();
     EXPECT_EQ(world.engine.Time().timeScale, 1.0f);
     EXPECT_FALSE(gm.GamePaused());
+}
+
+TEST_F(LevelHudTest, SoundSwitchSetsTheMasterVolume) {
+    GameManager& gm = world.Enter(Level1);
+    gm.ToggleSound(false);
+    EXPECT_TRUE(Veloran::SoundManager::Muted());
+    gm.ToggleSound(true);
+    EXPECT_FALSE(Veloran::SoundManager::Muted());
 }
 
 }  // namespace
