@@ -199,6 +199,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     boot.seed = options.seed;
     boot.audioDevice = false;
 
+    const auto wallStart = std::chrono::steady_clock::now();
     EventLog log(options.events ? stdout : nullptr, dataFolder);
     std::unique_ptr<veloran_boot::Game> game = veloran_boot::Boot(boot);
     if (!game) return 1;
@@ -237,7 +238,6 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
                      [](const Screenshot& a, const Screenshot& b) { return a.time < b.time; });
     size_t nextShot = 0;
 
-    const auto wallStart = std::chrono::steady_clock::now();
     log.SetClock(0, e.Time().time, 0);
     {
         EventLog::Fields f = EventLog::Fields::object();
@@ -246,6 +246,8 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         run.Write("scene", "load", f);
     }
     e.LoadSceneNow(options.scene);
+    const double loadSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
     const float delta = static_cast<float>(1.0 / options.fps);
     uint64_t frame = 0;
@@ -281,6 +283,8 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     s["cars_spawned"] = run.carsSpawned;
     s["sim_seconds"] = static_cast<double>(frame) / options.fps;
     s["wall_seconds"] = wall;
+    // Start-up and the first scene's load (clip synthesis, sprite building), part of the above.
+    s["load_seconds"] = loadSeconds;
 
     ViruVeveva::GameEvents::SetListener(nullptr);
     engine::Log::RemoveSink(sink);
