@@ -316,6 +316,8 @@ void Cars::OnTimer1Finished() {
 void Cars::OnTimer2Finished() {
     GotAngry();
     _carStatus = CarStatus::Angry;
+    ViruVeveva::GameEvents::Emit("car", "status", "car", Object().InstanceId(), "status",
+                                 CarStatusName(_carStatus));
 }
 
 void Cars::GotAngry() {
@@ -367,6 +369,8 @@ bool Cars::VIP(CarStatus& value) {
 void Cars::SetVIP() {
     CarStatus value = CarStatus::VIP;
     if (VIP(value)) _carStatus = value;
+    ViruVeveva::GameEvents::Emit("car", "status", "car", Object().InstanceId(), "status",
+                                 CarStatusName(_carStatus));
     GameManager* gm = GameManager::Instance();
     if (!gm || !gm->ChaosMode()) Sound([this](auto& sm) { sm.OnPoliceCarMove(*this); });
 }
@@ -528,6 +532,8 @@ void Cars::OnContactEnter(const engine::Contact2D& contact) {
     Sound([](auto& sm) { sm.OnCarCrash(); });
     ChangeStatusToCrashed();
     _carStatus = CarStatus::Damaged;
+    ViruVeveva::GameEvents::Emit("car", "status", "car", Object().InstanceId(), "status",
+                                 CarStatusName(_carStatus));
     Moving = false;
 
     // The push takes the contact point in the car's own frame where the body expects a
