@@ -7,6 +7,7 @@
 #include "Game/Path.h"
 #include "Game/PathGroup.h"
 #include "Game/TrafficLight.h"
+#include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
@@ -25,12 +26,18 @@ namespace Veloran {
 
 namespace {
 
-/// The primary pointer in world coordinates (x, y) through the main camera; the raw screen
-/// position when the scene has no camera.
+/// The primary pointer in world coordinates (x, y) through the main camera. Without a camera
+/// there is no world point under the finger: one error line, and the point lies far outside
+/// every map so that nothing is hit.
 engine::Vec2 TouchPoint() {
     const engine::Vec2 screen = engine::Engine::Current().Input().PointerPosition();
     if (const engine::Camera* cam = engine::Camera::Main()) return cam->ScreenToWorld(screen);
-    return screen;
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        engine::Log::Error("GameManager: no camera to turn the touch into a map point");
+    }
+    return {1e9f, 1e9f};
 }
 
 /// Hits of the area query, reused by every call (everything runs on the main thread).

@@ -167,6 +167,20 @@ TEST_F(PlayerInput, PressOnAScreenButtonDoesNotReachTheLight) {
     EXPECT_EQ(free.CurrentState(), State::Yellow);
 }
 
+TEST_F(PlayerInput, WithoutACameraATapHitsNothing) {
+    TrafficLight& light = Light({0, 0});
+    StartPlaying();
+    const Vec2 screen = Screen({0, 0});
+    e.Destroy(&engine::Camera::Main()->Object());
+    Step();
+    ASSERT_EQ(engine::Camera::Main(), nullptr);
+    engine::LogCapture log;
+    driver.Tap(screen);
+    Step(2);
+    EXPECT_EQ(light.CurrentState(), State::Red);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
+}
+
 TEST_F(PlayerInput, ToggleInteractablesSwitchesTheActorsFoundAtTheFirstCall) {
     TrafficLight& light = Light({2, 2});
     Path& lane = ChildLane({-6, 0}, Vec2(1, 0), {.probe = false, .controlled = true});
