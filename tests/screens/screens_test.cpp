@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -43,7 +44,8 @@ using Veloran::ScreenSounds::Event;
 /// the in-game menu from their templates; optionally drawn by the headless renderer.
 class Level {
   public:
-    explicit Level(bool render = false, int w = 720, int h = 1280, int cars = 20) {
+    explicit Level(bool render = false, int w = 720, int h = 1280, int cars = 20, int scene = 3,
+                   const std::function<void()>& prepare = {}) {
         static int counter = 0;
         data = fs::temp_directory_path() /
                ("veloran-screens-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -51,6 +53,7 @@ class Level {
         engine::Platform::SetDataFolder(data.string());
         Veloran::SavedData::GameProgress::StarsReceived.reset();
         Veloran::SavedData::GameSettings::Unload();
+        if (prepare) prepare();
         engine::SpriteLibrary::Get().SetContentRoot(VELORAN_CONTENT_DIR);
         engine::anim::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::scene::RegisterBuiltinComponents();
@@ -86,7 +89,7 @@ class Level {
         Veloran::ScreenSounds::SetObserver([this](Event ev, Status) {
             sounds.push_back({ev, e.Time().time});
         });
-        e.LoadSceneNow(3);
+        e.LoadSceneNow(scene);
         d.Step();
     }
     ~Level() {
@@ -122,9 +125,10 @@ class Level {
         return r.Center();
     }
     void Press(engine::GameObject* o) {
-        d.PointerDown(At(o));
+        const engine::Vec2 at = At(o);
+        d.PointerDown(at);
         d.Step();
-        d.PointerUp(At(o));
+        d.PointerUp(at);
         d.Step();
         d.Step();  // what the click switched on has its first frame
     }
@@ -221,6 +225,21 @@ TEST(GoalScreenTest, ChaosButtonWhileNotInteractableShowsTheChaosPage) {
     EXPECT_TRUE(menu->ChaosMode->Object().ActiveSelf());
     l.d.RunFor(0.2);
     EXPECT_FALSE(menu->ChaosMode->Object().ActiveSelf());
+}
+
+TEST(GoalScreenTest, ChaosButtonStartsChaosModeAfterThreeStars) {
+    using Veloran::SavedData::LevelState;
+    Level l(false, 720, 1280, 20, 3, [] {
+        Veloran::SavedData::GameProgress::StarsReceived =
+            std::vector<LevelState>(4, LevelState::ThreeStar);
+    });
+    auto* gm = Veloran::GameManager::Instance();
+    ASSERT_TRUE(l.Find<Veloran::GoalScreen>()->chaosModeButton->interactable);
+    l.Press(l.Named("ChaosButton"));
+    EXPECT_TRUE(gm->ChaosMode());
+    EXPECT_TRUE(gm->LevelActive());
+    EXPECT_FALSE(Veloran::InGameMenu::Instance()->ChaosMode->Object().ActiveSelf());
+    EXPECT_EQ(l.Count(Event::PlayUIForward), 2u);  // the start's and the chaos button's
 }
 
 TEST(HudTest, ProgressMarksAndTheLastMarkEndsTheLevel) {
@@ -439,6 +458,21 @@ TEST(EndScreenTest, MutedStarsAppearSilently) {
     EXPECT_EQ(s->Star2->GetController(), s->StarFailController);
     EXPECT_EQ(l.Count(Event::PlayStarYes) + l.Count(Event::PlayStarNo), 0u);
     EXPECT_EQ(l.Count(Event::PlayAtLevelEnd), 1u);
+}
+
+TEST(EndScreenTest, PlayNextAfterTheLastLevelShowsTheGameCompletePage) {
+    Level l(false, 720, 1280, 20, 5);
+    l.Start();
+    auto* s = l.Find<Veloran::LevelEndScreen>();
+    auto* menu = Veloran::InGameMenu::Instance();
+    menu->ShowEndScreen(EndGameInfo(20, 20, 0, 0, false, false));
+    l.d.RunFor(3.2);
+    l.Press(&s->PlayNextButton->Object());
+    EXPECT_FALSE(s->ParentRaycaster->Enabled());
+    EXPECT_TRUE(menu->GameComplete->Object().ActiveSelf());
+    EXPECT_EQ(l.Count(Event::OnGameCompletePage), 1u);
+    l.d.RunFor(1.0);
+    EXPECT_TRUE(s->ParentRaycaster->Enabled());
 }
 
 // ---- menu buttons --------------------------------------------------------------------------
