@@ -232,15 +232,20 @@ TEST_F(Crashes, HeldTouchClearsTheCrashedCarUnderIt) {
     Step();
     Cars* driving = far.CreateCar();
     Step();
-    // The scene has no camera: screen and world positions are the same.
-    driver.PointerDown(a->Object().Position().XY());
+    GameObject* camObj = e.CreateObject("Main Camera");
+    camObj->SetTag("MainCamera");
+    camObj->SetPosition({0, 0, -10});
+    auto* cam = camObj->AddComponent<engine::Camera>();
+    cam->orthographicSize = 40;
+    auto screenOf = [cam](const Cars& c) { return cam->WorldToScreen(c.Object().Position().XY()); };
+    driver.PointerDown(screenOf(*a));
     Step();  // the press itself is for the lights
     EXPECT_EQ(a->CurrentCarStatus(), CarStatus::Damaged);
     Step();  // held: the crashed car under the touch is cleared
     EXPECT_EQ(a->CurrentCarStatus(), CarStatus::Dead);
     EXPECT_EQ(b->CurrentCarStatus(), CarStatus::Damaged);
-    driver.PointerUp(a->Object().Position().XY());
-    driver.PointerDown(driving->Object().Position().XY());
+    driver.PointerUp(screenOf(*a));
+    driver.PointerDown(screenOf(*driving));
     Step(3);
     EXPECT_EQ(driving->CurrentCarStatus(), CarStatus::Normal) << "only crashed cars are cleared";
     EXPECT_EQ(AudioProbe::Plays(audio.CrashClean), 1u);
