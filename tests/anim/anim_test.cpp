@@ -303,8 +303,9 @@ TEST_F(AnimatorTest, SampleControllersCarryTheNamesTheGameFires) {
     // Every controller shipped in the folder and its subfolders loads.
     for (const auto& f : std::filesystem::recursive_directory_iterator(
              std::string(VELORAN_CONTENT_DIR) + "/Animations"))
-        if (f.is_regular_file() && f.path().extension() == ".json")
+        if (f.is_regular_file() && f.path().extension() == ".json") {
             EXPECT_NE(anim::LoadController(f.path().string()), nullptr) << f.path();
+        }
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 
     // The status icon as a scene file gives it: a controller path, loaded when first enabled.
