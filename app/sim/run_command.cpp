@@ -255,7 +255,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         const double t = static_cast<double>(frame) / options.fps;
         if (run.endedAt && t >= *run.endedAt + 4.0 && options.untilEnd) break;
         log.SetClock(t, e.Time().time, frame);
-        if (frame > 0) starter.BeforeFrame();
+        starter.BeforeFrame();
         pointer.BeforeFrame(frame);
         while (renderer && nextShot < shots.size() && shots[nextShot].time <= t + 1e-9) {
             renderer->RequestScreenshot(shots[nextShot].file);

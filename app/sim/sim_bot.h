@@ -20,7 +20,7 @@ namespace sim {
 
 class BasicBot {
   public:
-    static constexpr float JunctionRadius = 4.0f;
+    static constexpr float JunctionRadius = 7.0f;
     static constexpr double Clearance = 1.6;
     static constexpr double ClearHoldSeconds = 0.25;
     static constexpr double TapSettle = 0.3;

@@ -23,23 +23,44 @@ int SceneCount() {
     return static_cast<int>(doc["scenes"].size());
 }
 
-struct LightInScene {
+/// A content folder with the real content and, after the build's scenes, a small level of two
+/// crossing one-way streets with a light on each (tests/sim/fixtures/crossing.scene.json).
+struct Fixture {
+    TempDir dir;
+    std::string content;
     int scene = -1;
-    std::string path, name;
+    const std::string light = "Light East";
+
+    Fixture() {
+        namespace fs = std::filesystem;
+        const fs::path real = VELORAN_CONTENT_DIR;
+        const fs::path root = fs::path(dir.path) / "content";
+        fs::create_directories(root / "Scenes");
+        for (const auto& entry : fs::directory_iterator(real))
+            if (entry.is_directory() && entry.path().filename() != "Scenes")
+                fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+        std::ifstream in(real / "build.json");
+        json build = json::parse(in);
+        for (const json& path : build["scenes"])
+            fs::create_symlink(real / path.get<std::string>(), root / path.get<std::string>());
+        scene = static_cast<int>(build["scenes"].size());
+        const std::string file = fmt::format("Scenes/{}.scene.json", scene);
+        fs::copy_file(fs::path(VELORAN_TEST_DIR) / "sim/fixtures/crossing.scene.json", root / file);
+        build["scenes"].push_back(file);
+        std::ofstream(root / "build.json") << build.dump();
+        content = root.string();
+    }
+    std::vector<std::string> Args(std::vector<std::string> more) const {
+        std::vector<std::string> a = {"run", "--content-dir", content, "--scene",
+                                      std::to_string(scene)};
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    }
 };
 
-/// The first level scene (build index 3 on) that has a traffic light, and that light.
-std::optional<LightInScene> FirstLevelWithLight() {
-    for (int i = 3; i < SceneCount(); ++i) {
-        Result r = RunSim({"list", "--scene", std::to_string(i)});
-        if (r.code != 0) continue;
-        for (const json& o : r.Lines()) {
-            const auto& comps = o.value("components", json::array());
-            if (std::find(comps.begin(), comps.end(), "TrafficLight") != comps.end())
-                return LightInScene{i, o["path"], o["name"]};
-        }
-    }
-    return std::nullopt;
+const Fixture& Level() {
+    static Fixture f;
+    return f;
 }
 
 std::vector<json> Events(const Result& r, const std::string& kind) {
@@ -149,8 +170,7 @@ TEST(SimRun, ScreenshotsArePngFilesOfTheRequestedFrames) {
 }
 
 TEST(SimLight, ScriptedTapsDriveTheLightThroughItsStates) {
-    const auto level = FirstLevelWithLight();
-    if (!level) GTEST_SKIP() << "no level scene with a traffic light in the build";
+    const Fixture& level = Level();
     struct Case {
         const char* script;
         std::vector<std::string> states;  // light changes after the first tap, in order
@@ -169,10 +189,9 @@ TEST(SimLight, ScriptedTapsDriveTheLightThroughItsStates) {
     for (const Case& c : cases) {
         TempDir dir;
         const std::string script =
-            dir.File("taps.txt", fmt::format(fmt::runtime(c.script), level->path));
+            dir.File("taps.txt", fmt::format(fmt::runtime(c.script), level.light));
         SCOPED_TRACE(c.script);
-        Result r = RunSim({"run", "--scene", std::to_string(level->scene), "--seconds", "2.4",
-                           "--input", script, "--events"});
+        Result r = RunSim(level.Args({"--seconds", "2.4", "--input", script, "--events"}));
         ASSERT_EQ(r.code, 0) << r.err;
         double firstTap = -1;
         for (const json& in : Events(r, "input"))
@@ -183,7 +202,7 @@ TEST(SimLight, ScriptedTapsDriveTheLightThroughItsStates) {
         ASSERT_GE(firstTap, 1.0);
         std::vector<std::string> states, sounds;
         for (const json& l : Events(r, "light"))
-            if (l["name"] == level->name && l["t"].get<double>() >= firstTap)
+            if (l["name"] == level.light && l["t"].get<double>() >= firstTap)
                 states.push_back(l["state"]);
         for (const json& s : Events(r, "sound")) {
             const std::string n = s["name"];
@@ -204,8 +223,7 @@ TEST(SimLight, ScriptedTapsDriveTheLightThroughItsStates) {
 }
 
 TEST(SimRun, StartModesOfTheGoalScreen) {
-    const auto level = FirstLevelWithLight();
-    if (!level) GTEST_SKIP() << "no level scene in the build";
+    const Fixture& level = Level();
     struct Case {
         const char* start;
         bool started, chaos;
@@ -214,8 +232,7 @@ TEST(SimRun, StartModesOfTheGoalScreen) {
     const Case cases[] = {{"normal", true, false}, {"none", false, false}, {"chaos", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        Result r = RunSim({"run", "--scene", std::to_string(level->scene), "--seconds", "1",
-                           "--start", c.start, "--events"});
+        Result r = RunSim(level.Args({"--seconds", "1", "--start", c.start, "--events"}));
         ASSERT_EQ(r.code, 0) << r.err;
         bool started = false, chaos = false;
         for (const json& g : Events(r, "game")) {
@@ -228,11 +245,10 @@ TEST(SimRun, StartModesOfTheGoalScreen) {
 }
 
 TEST(SimBot, PlaysALevelToItsEnd) {
-    const auto level = FirstLevelWithLight();
-    if (!level) GTEST_SKIP() << "no level scene in the build";
+    const Fixture& level = Level();
     TempDir data;
-    Result r = RunSim({"run", "--scene", std::to_string(level->scene), "--bot", "basic",
-                       "--until-end", "--seconds", "900", "--events", "--data-dir", data.path});
+    Result r = RunSim(level.Args({"--bot", "basic", "--until-end", "--seconds", "900", "--events",
+                                  "--data-dir", data.path}));
     ASSERT_EQ(r.code, 0) << r.err;
     const json s = r.Summary();
     ASSERT_NE(s["status"], "running") << s.dump();
@@ -256,21 +272,35 @@ TEST(SimBot, PlaysALevelToItsEnd) {
 }
 
 TEST(SimDeterminism, SameInputsGiveTheSameLogOnEveryScene) {
-    ASSERT_GT(SceneCount(), 0);
-    for (int i = 0; i < SceneCount(); ++i) {
+    const Fixture& level = Level();
+    ASSERT_GT(level.scene, 0);
+    // Every scene of the build, and the crossing level after them.
+    for (int i = 0; i <= level.scene; ++i) {
         SCOPED_TRACE(i);
+        TempDir data;
         const std::vector<std::string> args = {
-            "run",       "--scene", std::to_string(i), "--bot", "basic",
-            "--seconds", "40",      "--seed",          "7",     "--events"};
-        Result a = RunSim(args), b = RunSim(args);
+            "run",   "--content-dir", level.content, "--scene", std::to_string(i),
+            "--bot", "basic",         "--seconds",   "60",      "--seed",
+            "7",     "--events"};
+        std::vector<std::string> withData = args;
+        withData.insert(withData.end(), {"--data-dir", data.path});
+        Result a = RunSim(args), b = RunSim(withData);
         ASSERT_EQ(a.code, 0) << a.err;
         ASSERT_EQ(b.code, 0) << b.err;
         EXPECT_EQ(a.Summary()["log_hash"], b.Summary()["log_hash"]);
-        // Everything before the summary is the same, line for line.
+        // Everything before the summary is the same, line for line, apart from the data folder
+        // named in log lines.
         auto la = a.Lines(), lb = b.Lines();
         ASSERT_EQ(la.size(), lb.size());
-        for (size_t k = 0; k + 1 < la.size(); ++k) ASSERT_EQ(la[k], lb[k]) << k;
+        for (size_t k = 0; k + 1 < la.size(); ++k) {
+            if (la[k].value("kind", "") == "log") continue;
+            ASSERT_EQ(la[k], lb[k]) << k;
+        }
     }
+    // The hash does see the play: another seed spawns other cars.
+    Result x = RunSim(level.Args({"--bot", "basic", "--seconds", "60", "--seed", "7"}));
+    Result y = RunSim(level.Args({"--bot", "basic", "--seconds", "60", "--seed", "8"}));
+    EXPECT_NE(x.Summary()["log_hash"], y.Summary()["log_hash"]);
 }
 
 }  // namespace
