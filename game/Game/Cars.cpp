@@ -2,32 +2,19 @@
 
 #include <cmath>
 
+#include "Audio/SoundManager.h"
 #include "Game/Constant.h"
+#include "Game/EffectsManager.h"
 #include "Game/GameManager.h"
+#include "Game/LayerChanger.h"
 #include "Game/Path.h"
+#include "Game/Shadow.h"
 #include "Game/TrafficLight.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "engine/tween/tween.h"
 
-// The audio director, the shadow, the road-level changer, the pulse effects and the extra
-// vehicles are other parts of the game; a car only calls them where they are built in.
-#if __has_include("Audio/SoundManager.h")
-#include "Audio/SoundManager.h"
-#define VELORAN_CARS_SOUND 1
-#endif
-#if __has_include("Game/Shadow.h")
-#include "Game/Shadow.h"
-#define VELORAN_CARS_SHADOW 1
-#endif
-#if __has_include("Game/LayerChanger.h")
-#include "Game/LayerChanger.h"
-#define VELORAN_CARS_LAYERCHANGER 1
-#endif
-#if __has_include("Game/EffectsManager.h")
-#include "Game/EffectsManager.h"
-#define VELORAN_CARS_EFFECTS 1
-#endif
+// The extra vehicles are told when a car hits them once they are part of the build.
 #if __has_include("Game/ExtraVehicle.h")
 #include "Game/ExtraVehicle.h"
 #define VELORAN_CARS_EXTRAVEHICLE 1
@@ -46,11 +33,7 @@ namespace {
 /// Runs `f` with the audio director when there is one.
 template <typename F>
 void Sound(F&& f) {
-#ifdef VELORAN_CARS_SOUND
     if (SoundManager* sm = SoundManager::Instance()) f(*sm);
-#else
-    (void)f;
-#endif
 }
 
 /// Hits of the look-ahead query, reused by every car (everything runs on the main thread).
@@ -93,9 +76,7 @@ void Cars::OnCreate() {
     _qr.rigidBody = o.GetComponent<engine::Rigidbody2D>();
     _qr.spriteRenderer = o.GetComponent<engine::SpriteRenderer>();
     _qr.boxCollider = o.GetComponent<engine::BoxCollider2D>();
-#ifdef VELORAN_CARS_SHADOW
     shadow = o.GetComponentInChildren<Shadow>(true);
-#endif
     SetSortingOrder(Constant::LayerOrder::Car_Road);
     if (engine::BoxCollider2D* box = _qr.boxCollider.Get()) mySize = box->Size().x * 0.5f + 0.1f;
     raycastOffset = ObstacleSearchCircleRadius * 0.5f + 0.1f;
@@ -125,9 +106,7 @@ void Cars::OnEnable() {
         _qr.boxCollider->SetIsTrigger(false);
         _qr.rigidBody->Sleep();
         _qr.spriteRenderer->color = UtilityMethods::SetAlpha(_qr.spriteRenderer->color, 1);
-#ifdef VELORAN_CARS_SHADOW
         if (Shadow* sh = shadow.Get()) sh->FixAplha();
-#endif
         if (engine::anim::Animator* icon = Status.Get()) icon->Play(StatusIds::Null());
     }
 
@@ -408,10 +387,8 @@ void Cars::TapDown() {
 
 void Cars::StartFading() {
     if (engine::BoxCollider2D* box = _qr.boxCollider.Get()) box->SetIsTrigger(true);
-#ifdef VELORAN_CARS_EFFECTS
     if (EffectsManager* fx = EffectsManager::Instance())
         fx->CreatePulse(Object().Position(), false);
-#endif
     Sound([](auto& sm) { sm.OnCrashedCarClean(); });
     ChangeStatusToCrashed();
 
@@ -447,7 +424,6 @@ void Cars::StartFading() {
                                         [ref](engine::Color c) { ref->color = c; }, clear,
                                         FadeOutTime, {}, [ref, fading] { return ref && fading(); });
     }
-#ifdef VELORAN_CARS_SHADOW
     if (Shadow* sh = shadow.Get()) {
         engine::Ref<Shadow> ref(sh);
         ViruVeveva::Helper::ChangeColor([ref] { return ref->material().color; },
@@ -455,7 +431,6 @@ void Cars::StartFading() {
                                         clear, FadeOutTime * 0.5f, {},
                                         [ref, fading] { return ref && fading(); });
     }
-#endif
 }
 
 void Cars::SetCountPoint(bool b) {
@@ -482,16 +457,12 @@ void Cars::SetSortingOrder(int order) {
 void Cars::OnTriggerEnter(engine::Collider2D& other) {
     engine::GameObject& area = other.Object();
     if (area.CompareTag(Constant::Tags::LayerChanger)) {
-#ifdef VELORAN_CARS_LAYERCHANGER
         if (LayerChanger* lc = area.GetComponent<LayerChanger>()) {
             lc->ChangeCarLayer(*this);
-#ifdef VELORAN_CARS_SHADOW
             if (Shadow* sh = shadow.Get())
                 if (engine::MeshRenderer* mr = sh->meshRenderer()) lc->ChangeShadowLayer(*mr);
-#endif
             lc->ChangeCarCollisionLayer(*this);
         }
-#endif
         return;
     }
     if (area.CompareTag(Constant::Tags::TickState) && CountPoint) {

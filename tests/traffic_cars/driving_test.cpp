@@ -1,5 +1,7 @@
 // Driving along a lane: heading on straight and spline lanes, the speed factor's braking and
 // recovery, queueing behind waiting cars only, and coasting off a spline's end.
+#include "Game/Constant.h"
+#include "Game/LayerChanger.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {
@@ -191,6 +193,26 @@ TEST_F(Driving, CarAlreadyCloseBehindAWaitingCarStopsWhereItIs) {
     EXPECT_TRUE(back->IsMoving());
     EXPECT_EQ(back->Obstacle(), nullptr);
     EXPECT_TRUE(back->IsWaiting()) << "moving up in a queue keeps the waiting time";
+}
+
+TEST_F(Driving, ChangeAreasMoveTheCarOntoTheBridgeAndBack) {
+    Path& lane = ChildLane({0, 0}, Vec2(1, 0), {.probe = false, .length = 40, .controlled = true});
+    auto changer = [&](float x, Veloran::LayerChanger::RoadType type) {
+        GameObject* a = Area("Change", {x, 0}, {0.3f, 2});
+        a->AddComponent<Veloran::LayerChanger>()->roadType = type;
+    };
+    changer(3, Veloran::LayerChanger::RoadType::Bridge);
+    changer(8, Veloran::LayerChanger::RoadType::Road);
+    Step();
+    Cars* car = lane.CreateCar();
+    RunFor(1.5);  // over the first area
+    EXPECT_EQ(car->BodySprite()->sortingOrder, Veloran::Constant::LayerOrder::Car_Bridge);
+    EXPECT_EQ(car->Object().Child(0)->GetComponent<engine::SpriteRenderer>()->sortingOrder,
+              Veloran::Constant::LayerOrder::Status_Bridge);
+    EXPECT_EQ(car->Object().Layer(), engine::NameToLayer("CarCollisionLayer2"));
+    RunFor(2.0);  // over the second
+    EXPECT_EQ(car->BodySprite()->sortingOrder, Veloran::Constant::LayerOrder::Car_Road);
+    EXPECT_EQ(car->Object().Layer(), engine::NameToLayer("CarCollisionLayer1"));
 }
 
 TEST_F(Driving, BackgroundCarNeverLooksAhead) {
