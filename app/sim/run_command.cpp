@@ -217,10 +217,15 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     });
     ViruVeveva::GameEvents::SetListener(
         [&](const ViruVeveva::GameEvent& ev) { run.OnGameEvent(ev); });
+    bool firstScene = true;
     e.AddSceneChangedListener([&](int, int index) {
         EventLog::Fields f = EventLog::Fields::object();
         f["index"] = index;
         f["path"] = e.ActiveScenePath();
+        // The first load is written when it is asked for; later ones (the game's own scene
+        // changes) when their objects have been built.
+        if (!firstScene) run.Write("scene", "load", f);
+        firstScene = false;
         run.Write("scene", "active", f);
     });
 

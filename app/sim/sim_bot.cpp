@@ -120,6 +120,14 @@ void BasicBot::Think(double now) {
         a.source = "bot";
         pointer.Queue(a);
         busy = now + TapSettle + Clearance;
+        if (light->OnlyDoubleTapMode()) {
+            // Such a light opens on a double tap only, and then stays green until tapped again.
+            a.time = now + DoubleTapGap;
+            pointer.Queue(a);
+            a.time = now + DoubleTapGap + GreenSeconds;
+            pointer.Queue(a);
+            busy += DoubleTapGap + GreenSeconds;
+        }
         return;
     }
 }

@@ -8,7 +8,8 @@
 //   2. otherwise a red light with a scoring car waiting at it is tapped once (yellow: one car
 //      goes), the car that has waited longest first, but only when no light of the same
 //      junction is open or has been open within the last `Clearance` seconds. Lights whose
-//      stop markers lie within `JunctionRadius` of each other form one junction.
+//      stop markers lie within `JunctionRadius` of each other form one junction. A light that
+//      answers to double taps only is double-tapped (green) and tapped again shortly after.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -24,6 +25,9 @@ class BasicBot {
     static constexpr double Clearance = 1.6;
     static constexpr double ClearHoldSeconds = 0.25;
     static constexpr double TapSettle = 0.3;
+    /// Lights that answer to a double tap only: the second tap, and how long they stay green.
+    static constexpr double DoubleTapGap = 0.15;
+    static constexpr double GreenSeconds = 1.2;
 
     BasicBot(engine::Engine& e, Pointer& pointer) : engine(e), pointer(pointer) {}
     /// Looks at the scene after a frame and queues at most one action.
