@@ -126,8 +126,8 @@ engine::GameObject* CloneEntry(engine::Engine& e, const engine::GameObject& src,
             } else if (dynamic_cast<const LevelButton*>(c.get())) {
                 o->AddComponent<LevelButton>();
             } else {
-                engine::Log::Warningf("Level select: the entry copy leaves out a component of \"{}\"",
-                                      s.Name());
+                engine::Log::Warningf(
+                    "Level select: the entry copy leaves out a component of \"{}\"", s.Name());
             }
         }
         for (const engine::GameObject* child : s.Children())
@@ -156,6 +156,10 @@ engine::GameObject* CloneEntry(engine::Engine& e, const engine::GameObject& src,
     e.EndBatch();
     return root;
 }
+
+// The list's view clips its entries with a RectMask; scene files name it like any component.
+[[maybe_unused]] const engine::scene::ComponentType& rectMaskType =
+    engine::scene::ComponentRegistry::Global().Register<engine::RectMask>("RectMask");
 
 }  // namespace
 
@@ -269,8 +273,7 @@ void LevelSelectScreen::Validate(engine::scene::ValidationContext& ctx) const {
     if (!PlayButton) ctx.Report("PlayButton", "missing");
     if (!HomeButton) ctx.Report("HomeButton", "missing");
     if (!CloudButtonOn || !CloudButtonOff) ctx.Report("CloudButtonOn", "both cloud faces needed");
-    if (StarsSprites.size() != 7)
-        ctx.Report("StarsSprites", "needs 7 pictures (0 to 6 stars)");
+    if (StarsSprites.size() != 7) ctx.Report("StarsSprites", "needs 7 pictures (0 to 6 stars)");
     if (!Background) ctx.Report("Background", "missing");
 }
 
@@ -389,6 +392,9 @@ void LevelSelectScreen::Start() {
     if (ToShowUI) VisibleOnStart = *ToShowUI;
     Visible = VisibleOnStart;
     if (Visible) {
+        // Shown at the end of Show's fade-in: until then the entries keep fading instead of
+        // taking their selection colours.
+        Visible = false;
         _preloadBackground = true;
         SetAllToTransparent();
         engine::Ref<LevelSelectScreen> self(this);
@@ -504,7 +510,7 @@ void LevelSelectScreen::SetAllToTransparent() {
 }
 
 void LevelSelectScreen::PlayButtonDown() {
-    if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->Forward);
+    if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->Forward, "Forward");
     const int level = ScrollObject ? ScrollObject->SelectedIndex() : 0;
     if (!GameProgress::LevelUnlocked(level)) {
         if (engine::Button* play = PlayButton.Get()) play->Object().SetActive(false);
@@ -515,7 +521,7 @@ void LevelSelectScreen::PlayButtonDown() {
 }
 
 void LevelSelectScreen::OnHomeDown() {
-    if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->Backward);
+    if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->Backward, "Backward");
     Hide(0.5f);
     if (MainMenu* main = MainScreen.Get()) main->Show();
 }
@@ -525,11 +531,12 @@ void LevelSelectScreen::OnCloudButtonDown() {
     _usingCloud = !_usingCloud;
     ApplyCloudFaces();
     SetCloud(wasOn, _usingCloud);
-    if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->Backward);
+    if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->Backward, "Backward");
 }
 
 void LevelSelectScreen::ScrollValueChanged() {
-    if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->ScrollValueChangeSFX);
+    if (MainMenu* menu = MainMenu::Instance())
+        PlayMenuClip(menu->ScrollValueChangeSFX, "ScrollValueChangeSFX");
 }
 
 void LevelSelectScreen::ApplyCloudFaces() {

@@ -7,6 +7,7 @@
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/ScreenFader.h"
 #include "ViruVeveva/UI/Toast.h"
+#include "ViruVeveva/Utilities/GameEvents.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
@@ -44,7 +45,8 @@ void SetCoverColor(const engine::ObjectRef& cover, engine::Color c) {
 
 }  // namespace
 
-void PlayMenuClip(const engine::ClipRef& clip) {
+void PlayMenuClip(const engine::ClipRef& clip, std::string_view which) {
+    ViruVeveva::GameEvents::Emit("menu", "Sound", "clip", which);
     if (clip) SoundManager::PlaySound(clip);
 }
 
@@ -94,7 +96,7 @@ void MainMenu::Update() {
 }
 
 void MainMenu::OnPlayDown() {
-    PlayMenuClip(Forward);
+    PlayMenuClip(Forward, "Forward");
     const auto& stars = GameProgress::StarsReceived;
     const bool tutorialPlayed = stars && !stars->empty() && (*stars)[0] != LevelState::Locked;
     if (tutorialPlayed) {

@@ -3,6 +3,7 @@
 // the sound switch, and leaving the app with the back key pressed twice (the first press shows
 // a toast). A cover hides it while it comes back from level select.
 #include <memory>
+#include <string_view>
 
 #include "UI/MainMenu/MenuRequests.h"
 #include "ViruVeveva/Singleton.h"
@@ -63,7 +64,8 @@ class MainMenu : public ViruVeveva::Singleton<MainMenu> {
 
 VELORAN_COMPONENT(MainMenu);
 
-/// Plays a menu clip through the audio director (nothing when the clip is unset).
-void PlayMenuClip(const engine::ClipRef& clip);
+/// Plays one of the menu's clips (`which` names its field) through the audio director and
+/// reports it to the game-event observer as ("menu", "Sound", "clip", which).
+void PlayMenuClip(const engine::ClipRef& clip, std::string_view which);
 
 }  // namespace Veloran::MainMenu

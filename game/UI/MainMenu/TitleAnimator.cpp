@@ -2,6 +2,7 @@
 
 #include "ViruVeveva/Helper.h"
 #include "engine/core/log.h"
+#include "engine/ui/ui.h"
 
 namespace Veloran::MainMenu {
 
@@ -80,17 +81,25 @@ void MainMenu_TitleAnimator::Validate(engine::scene::ValidationContext& ctx) con
 }
 
 engine::Color MenuSpriteTarget::GetColor() const {
-    const auto* s = GetComponent<engine::SpriteRenderer>();
-    return s ? s->color : engine::Color::White();
+    if (const auto* s = GetComponent<engine::SpriteRenderer>()) return s->color;
+    if (const auto* g = GetComponent<engine::Graphic>()) return g->color;
+    return engine::Color::White();
 }
 
 void MenuSpriteTarget::SetColor(engine::Color c) {
-    if (auto* s = GetComponent<engine::SpriteRenderer>()) s->color = c;
+    if (auto* s = GetComponent<engine::SpriteRenderer>())
+        s->color = c;
+    else if (auto* g = GetComponent<engine::Graphic>())
+        g->color = c;
 }
 
 void MenuSpriteTarget::SetSprite(const std::string& spriteName) {
+    engine::SpritePtr sprite =
+        spriteName.empty() ? nullptr : engine::SpriteLibrary::Get().Load(spriteName);
     if (auto* s = GetComponent<engine::SpriteRenderer>())
-        s->sprite = spriteName.empty() ? nullptr : engine::SpriteLibrary::Get().Load(spriteName);
+        s->sprite = sprite;
+    else if (auto* im = GetComponent<engine::Image>())
+        im->sprite = sprite;
 }
 
 }  // namespace Veloran::MainMenu

@@ -44,8 +44,9 @@ class MainMenu_TitleAnimator : public engine::Component {
     void Validate(engine::scene::ValidationContext& ctx) const;
 };
 
-/// Lets animation tracks reach the SpriteRenderer on the same object: colour and alpha tracks
-/// write its colour, sprite tracks load the named sprite ("Sprites/Menu/TitleWord1").
+/// Lets animation tracks reach the SpriteRenderer (or else the UI graphic) on the same object:
+/// colour and alpha tracks write its colour, sprite tracks load the named sprite
+/// ("Sprites/Menu/TitleRoad").
 class MenuSpriteTarget : public engine::Component,
                          public engine::anim::ColorTarget,
                          public engine::anim::SpriteTarget {

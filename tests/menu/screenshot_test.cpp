@@ -1,0 +1,80 @@
+// Headless frames of the main menu and the level select: a few pixels that must show the art
+// (the sky above the city, the road, the play button, the backdrop, a star row), and the PNGs
+// of the README's screens section.
+#include "engine/render/render.h"
+#include "menu_fixture.h"
+
+namespace menu_test {
+namespace {
+
+/// The colour at a screen point given from the bottom left, as the pointer reports it.
+engine::Color At(const engine::TextureData& img, float x, float y) {
+    return img.PixelAt(static_cast<int>(x), img.Height() - 1 - static_cast<int>(y));
+}
+
+engine::Vec2 CenterOf(const engine::GameObject* o) {
+    engine::UIRect r{};
+    const auto* rt = o ? o->GetComponent<engine::RectTransform>() : nullptr;
+    if (rt) rt->ScreenRect(r);
+    return r.Center();
+}
+
+float Brightness(engine::Color c) {
+    return (c.r + c.g + c.b) / 3;
+}
+
+void Save(const engine::TextureData& img, const char* name) {
+    const std::string path = std::string(VELORAN_DOCS_DIR) + "/screenshots/" + name;
+    fs::create_directories(fs::path(path).parent_path());
+    EXPECT_TRUE(engine::SavePng(img, path));
+}
+
+TEST_F(MenuTest, ScreensDrawTheirArt) {
+    Boot(5, true);
+    SaveStates({LevelState::FourStar, LevelState::ThreeStar, LevelState::SixStar,
+                LevelState::TwoStar, LevelState::Locked, LevelState::Locked, LevelState::Locked});
+    OpenMenu();
+    RunFor(2.5);  // the title has been spelled out
+    auto* renderer = E().FindSystem<engine::Renderer>();
+    ASSERT_TRUE(renderer);
+    auto menu = renderer->CaptureFrame();
+    ASSERT_TRUE(menu);
+    const float w = static_cast<float>(menu->Width()), h = static_cast<float>(menu->Height());
+    // Dusk sky at the top is darker and bluer than the warm horizon.
+    engine::Color sky = At(*menu, w * 0.1f, h * 0.97f);
+    EXPECT_GT(sky.b, sky.r);
+    // Asphalt near the bottom: dark and grey.
+    engine::Color road = At(*menu, w * 0.03f, h * 0.05f);
+    EXPECT_LT(Brightness(road), 0.3f);
+    EXPECT_LT(std::abs(road.r - road.b), 0.15f);
+    // The play button's warm pill.
+    engine::Color play =
+        At(*menu, w * 0.5f - 110, CenterOf(Obj("MenuCanvas/MenuButtons/PlayButton")).y);
+    EXPECT_GT(play.r, 0.8f);
+    EXPECT_LT(play.b, 0.5f);
+    Save(*menu, "menu.png");
+
+    LevelSelectScreen::ShowUI();
+    RunFor(3.0);
+    ASSERT_TRUE(Select()->Visible);
+    auto select = renderer->CaptureFrame();
+    // Purple backdrop over the whole menu.
+    engine::Color corner = At(*select, w * 0.02f, h * 0.5f);
+    EXPECT_GT(corner.b, corner.g);
+    EXPECT_GT(corner.r, corner.g);
+    // The selected entry's stars are gold on the right of the list.
+    LevelButton* selected =
+        Select()->allButton[static_cast<size_t>(Select()->ScrollObject->SelectedIndex())].Get();
+    ASSERT_TRUE(selected->StarImageComponent->Object().ActiveInHierarchy());
+    engine::Vec2 star = CenterOf(&selected->StarImageComponent->Object());
+    bool gold = false;
+    for (float dx = -70; dx <= 70 && !gold; dx += 2) {
+        engine::Color c = At(*select, star.x + dx, star.y);
+        gold = c.r > 0.85f && c.g > 0.5f && c.b < 0.4f;
+    }
+    EXPECT_TRUE(gold) << "no gold star pixel on the selected entry";
+    Save(*select, "level_select.png");
+}
+
+}  // namespace
+}  // namespace menu_test
