@@ -28,7 +28,6 @@ namespace {
 constexpr const char* UsingCloudKey = "UsingCloud";
 constexpr float InputDelayAfterStart = 0.5f;
 constexpr float SwitchOffDelayAfterEnd = 1.5f;
-
 }  // namespace
 
 // ---- lifecycle ------------------------------------------------------------------------------
