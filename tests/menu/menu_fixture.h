@@ -45,7 +45,7 @@ class MenuTest : public ::testing::Test {
     /// `draw`: render frames (software, into memory) for screenshots; else nothing is drawn.
     /// `levels` regular scenes after the tutorial: a build of 3 + levels scenes, numbered by
     /// their build index, each with its level data in a resource folder of the test's own.
-    void Boot(int levels = 0, bool draw = false) {
+    void Boot(int levels = 0, bool draw = false, int width = 1280, int height = 720) {
         static int counter = 0;
         dir = fs::temp_directory_path() /
               fmt::format("veloran-menu-{}-{}", static_cast<long>(::getpid()), counter++);
@@ -67,6 +67,8 @@ class MenuTest : public ::testing::Test {
         options.contentRoot = VELORAN_CONTENT_DIR;
         options.display = draw ? veloran_boot::Display::Headless : veloran_boot::Display::None;
         options.audioDevice = false;
+        options.width = width;
+        options.height = height;
         game = veloran_boot::Boot(options);
         ASSERT_TRUE(game);
         engine::Engine& e = *game->engine;

@@ -1,6 +1,8 @@
 // Headless frames of the main menu and the level select: a few pixels that must show the art
-// (the sky above the city, the road, the play button, the backdrop, a star row), and the PNGs
-// of the README's screens section.
+// (the sky above the city, the road, the play button, the backdrop, a star row). With
+// VELORAN_UPDATE_SCREENSHOTS set the frames replace the README's PNGs in docs/screenshots.
+#include <cstdlib>
+
 #include "engine/render/render.h"
 #include "menu_fixture.h"
 
@@ -24,6 +26,7 @@ float Brightness(engine::Color c) {
 }
 
 void Save(const engine::TextureData& img, const char* name) {
+    if (!std::getenv("VELORAN_UPDATE_SCREENSHOTS")) return;
     const std::string path = std::string(VELORAN_DOCS_DIR) + "/screenshots/" + name;
     fs::create_directories(fs::path(path).parent_path());
     EXPECT_TRUE(engine::SavePng(img, path));
@@ -74,6 +77,24 @@ TEST_F(MenuTest, ScreensDrawTheirArt) {
     }
     EXPECT_TRUE(gold) << "no gold star pixel on the selected entry";
     Save(*select, "level_select.png");
+}
+
+TEST_F(MenuTest, PortraitScreenShowsTheSameMenuInAColumn) {
+    Boot(0, true, 720, 1280);
+    OpenMenu();
+    RunFor(2.5);
+    auto frame = E().FindSystem<engine::Renderer>()->CaptureFrame();
+    ASSERT_TRUE(frame);
+    const float w = static_cast<float>(frame->Width()), h = static_cast<float>(frame->Height());
+    // Night sky at the top, the play button in the middle, pavement at the bottom.
+    engine::Color sky = At(*frame, w * 0.5f, h * 0.98f);
+    EXPECT_LT(Brightness(sky), 0.25f);
+    EXPECT_GT(sky.b, sky.r);
+    engine::Color play =
+        At(*frame, w * 0.5f - 110, CenterOf(Obj("MenuCanvas/MenuButtons/PlayButton")).y);
+    EXPECT_GT(play.r, 0.8f);
+    EXPECT_LT(Brightness(At(*frame, w * 0.5f, h * 0.02f)), 0.25f);
+    Save(*frame, "menu_portrait.png");
 }
 
 }  // namespace
