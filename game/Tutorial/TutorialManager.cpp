@@ -1,0 +1,180 @@
+#include "Tutorial/TutorialManager.h"
+
+#include "Audio/SoundManager.h"
+#include "Game/Cars.h"
+#include "Game/GameManager.h"
+#include "Game/Path.h"
+#include "Game/TrafficLight.h"
+#include "Localization/LocalizationManager.h"
+#include "Tutorial/TutorialEventGenerator.h"
+#include "Tutorial/TutorialStates.h"
+#include "Tutorial/TutorialTips.h"
+#include "UI/InGameMenu.h"
+#include "UI/InGameUIManager.h"
+#include "UI/LevelEndScreen.h"
+#include "ViruVeveva/Helper.h"
+#include "engine/anim/anim.h"
+
+namespace Veloran::Tutorial {
+
+namespace {
+constexpr engine::Color OpaqueWhite{1, 1, 1, 1};
+constexpr engine::Color ClearBlack{0, 0, 0, 0};
+
+void FadeSprite(const engine::Ref<engine::SpriteRenderer>& sprite, engine::Color to,
+                float duration) {
+    if (!sprite) return;
+    ViruVeveva::Helper::ChangeColor(
+        [sprite] { return sprite.Get() ? sprite->color : engine::Color{}; },
+        [sprite](engine::Color c) {
+            if (engine::SpriteRenderer* s = sprite.Get()) s->color = c;
+        },
+        to, duration, {}, [sprite] { return static_cast<bool>(sprite); });
+}
+
+void HideAlpha(const engine::Ref<engine::SpriteRenderer>& sprite) {
+    if (engine::SpriteRenderer* s = sprite.Get())
+        s->color = ViruVeveva::Helper::ChangeColorAlpha(s->color, 0);
+}
+}  // namespace
+
+void TutorialManager::Describe(engine::scene::FieldList<TutorialManager>& f) {
+    f.Field("EndScreenInstance", &TutorialManager::EndScreenInstance);
+    f.Field("Light", &TutorialManager::Light);
+    f.Field("PathA", &TutorialManager::PathA);
+    f.Field("PathB", &TutorialManager::PathB);
+    f.Field("TutorialCircle", &TutorialManager::TutorialCircle);
+    f.Field("AllDiamonds", &TutorialManager::AllDiamonds);
+    f.Field("ProgressBar", &TutorialManager::ProgressBar);
+    f.Field("TextRenderer", &TutorialManager::TextRenderer);
+    f.Field("TextFadeDuration", &TutorialManager::TextFadeDuration);
+    f.Field("localizedTutorial", &TutorialManager::localizedTutorial);
+    f.Field("endMessageShort", &TutorialManager::endMessageShort);
+    f.Field("endMessageFull", &TutorialManager::endMessageFull);
+}
+
+void TutorialManager::Validate(engine::scene::ValidationContext& ctx) const {
+    if (!Light) ctx.Report("Light", "the tutorial needs its traffic light");
+    if (!PathA) ctx.Report("PathA", "the tutorial needs its lane A");
+    if (!PathB) ctx.Report("PathB", "the tutorial needs its lane B");
+    if (!TextRenderer) ctx.Report("TextRenderer", "the tutorial needs the tip's master sprite");
+    if (!localizedTutorial) ctx.Report("localizedTutorial", "the tutorial needs its tip display");
+    if (const engine::GameObject* d = AllDiamonds.Get(); !d || d->Children().size() < 2)
+        ctx.Report("AllDiamonds", "the tutorial needs at least two diamond markers");
+    if (!GetComponent<TutorialEventGenerator>())
+        ctx.Report("", "the tutorial controller needs a TutorialEventGenerator on its object");
+}
+
+Cars* TutorialManager::CarSpawned() const {
+    return carSpawned.Get();
+}
+
+void TutorialManager::SetState(std::shared_ptr<ITutorialState> state) {
+    currentState = std::move(state);
+    if (currentState) currentState->Init();
+}
+
+Cars* TutorialManager::CreateAndStoreCar() {
+    Path* a = PathA.Get();
+    Cars* car = a ? a->CreateCar() : nullptr;
+    carSpawned = engine::Ref<Cars>(car);
+    return car;
+}
+
+void TutorialManager::FadeInText() {
+    FadeSprite(TextRenderer, OpaqueWhite, TextFadeDuration);
+}
+void TutorialManager::FadeOutText() {
+    FadeSprite(TextRenderer, ClearBlack, TextFadeDuration);
+}
+void TutorialManager::FadeInCircle() {
+    FadeSprite(TutorialCircle, OpaqueWhite, TextFadeDuration);
+}
+void TutorialManager::FadeOutCircle() {
+    FadeSprite(TutorialCircle, ClearBlack, TextFadeDuration);
+}
+
+void TutorialManager::ChangeDiamondsColor(engine::Color targetColor, engine::Color initialColor) {
+    engine::GameObject* parent = AllDiamonds.Get();
+    if (!parent) return;
+    for (engine::GameObject* child : parent->Children()) {
+        engine::Image* image = child->GetComponent<engine::Image>();
+        if (!image) continue;
+        image->color = initialColor;
+        engine::Ref<engine::Image> ref(image);
+        ViruVeveva::Helper::ChangeColor([ref] { return ref.Get() ? ref->color : engine::Color{}; },
+                                        [ref](engine::Color c) {
+                                            if (engine::Image* i = ref.Get()) i->color = c;
+                                        },
+                                        targetColor, TextFadeDuration, {},
+                                        [ref] { return static_cast<bool>(ref); });
+    }
+}
+
+void TutorialManager::FadeInDiamonds() {
+    ChangeDiamondsColor(OpaqueWhite, ClearBlack);
+}
+void TutorialManager::FadeOutDiamonds() {
+    ChangeDiamondsColor(ClearBlack, OpaqueWhite);
+}
+
+void TutorialManager::SetDiamondCross(int index) {
+    engine::GameObject* parent = AllDiamonds.Get();
+    if (!parent || index < 0 || static_cast<size_t>(index) >= parent->Children().size()) {
+        engine::Log::Errorf("TutorialManager: no diamond {} to cross out.", index);
+        return;
+    }
+    engine::GameObject* diamond = parent->Children()[static_cast<size_t>(index)];
+    if (engine::anim::Animator* a = diamond->GetComponent<engine::anim::Animator>())
+        a->SetTrigger("Cross");
+}
+
+void TutorialManager::ReturnLevelToNormal() {
+    if (Path* a = PathA.Get()) a->SetIsControlled(false);
+    if (Path* b = PathB.Get()) b->SetIsControlled(false);
+    if (TutorialEventGenerator* g = GetComponent<TutorialEventGenerator>()) g->SetEnabled(false);
+    if (GameManager* gm = GameManager::Instance()) gm->ResetProgress();
+    if (engine::GameObject* bar = ProgressBar.Get()) bar->SetActive(true);
+    if (LevelEndScreen* end = EndScreenInstance.Get()) end->MuteStarsSound();
+}
+
+void TutorialManager::Start() {
+    // The progress bar and the end screen live inside the HUD and menu templates.
+    if (!ProgressBar)
+        if (InGameUIManager* hud = InGameUIManager::Instance())
+            if (engine::anim::Animator* bar = hud->ProgressBar.Get()) ProgressBar = &bar->Object();
+    if (!EndScreenInstance)
+        if (InGameMenu* menu = InGameMenu::Instance()) EndScreenInstance = menu->EndScreen;
+
+    if (GameManager* gm = GameManager::Instance())
+        gm->LevelIsTutorail();
+    else
+        engine::Log::Error("TutorialManager: no GameManager in the tutorial scene.");
+    if (SoundManager* sound = SoundManager::Instance()) sound->OnTutorial();
+    if (TrafficLight* light = Light.Get()) light->Deactivate();
+    HideAlpha(TextRenderer);
+    HideAlpha(TutorialCircle);
+    if (Path* a = PathA.Get()) a->SetIsControlled(true);
+    if (Path* b = PathB.Get()) b->SetIsControlled(true);
+    if (engine::GameObject* bar = ProgressBar.Get()) bar->SetActive(false);
+
+    engine::Ref<TutorialManager> self(this);
+    ViruVeveva::Helper::WaitAndDo(FirstStepDelay, [self] {
+        if (TutorialManager* m = self.Get()) m->SetState(std::make_shared<State1>(*m));
+    });
+
+    if (engine::Text* t = endMessageShort.Get())
+        t->text = LocalizationManager::GetMessage("POPUP_1");
+    if (engine::Text* t = endMessageFull.Get())
+        t->text = LocalizationManager::GetMessage("POPUP_2") + "\n\n" +
+                  LocalizationManager::GetMessage("POPUP_3");
+}
+
+void TutorialManager::Update() {
+    engine::SpriteRenderer* circle = TutorialCircle.Get();
+    if (!circle || !circle->Object().ActiveInHierarchy()) return;
+    engine::GameObject& o = circle->Object();
+    o.SetRotation(o.Rotation() + engine::Time::DeltaTime() * CircleTurnSpeed);
+}
+
+}  // namespace Veloran::Tutorial
