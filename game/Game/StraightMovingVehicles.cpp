@@ -27,13 +27,27 @@ void VehicleEvent::Invoke() const {
     for (VehicleSound call : Calls) {
         if (!sm) break;
         switch (call) {
-            case VehicleSound::OnTrainMove: sm->OnTrainMove(); break;
-            case VehicleSound::OnTrainHit: sm->OnTrainHit(); break;
-            case VehicleSound::OnLongTrainMove: sm->OnLongTrainMove(); break;
-            case VehicleSound::OnTramMove: sm->OnTramMove(); break;
-            case VehicleSound::OnTramHit: sm->OnTramHit(); break;
-            case VehicleSound::OnPlaneMove: sm->OnPlaneMove(); break;
-            case VehicleSound::OnPlaneHit: sm->OnPlaneHit(); break;
+            case VehicleSound::OnTrainMove:
+                sm->OnTrainMove();
+                break;
+            case VehicleSound::OnTrainHit:
+                sm->OnTrainHit();
+                break;
+            case VehicleSound::OnLongTrainMove:
+                sm->OnLongTrainMove();
+                break;
+            case VehicleSound::OnTramMove:
+                sm->OnTramMove();
+                break;
+            case VehicleSound::OnTramHit:
+                sm->OnTramHit();
+                break;
+            case VehicleSound::OnPlaneMove:
+                sm->OnPlaneMove();
+                break;
+            case VehicleSound::OnPlaneHit:
+                sm->OnPlaneHit();
+                break;
         }
     }
     // A copy: a listener may add or remove listeners.

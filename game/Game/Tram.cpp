@@ -77,7 +77,8 @@ engine::Routine Tram::TramFixedUpdate(engine::ObjectRef partRef, bool isLast) {
         const float step = engine::Time::FixedDeltaTime();
         engine::Vec2 move = direction.Normalized() * (speed * step);
         part->SetPosition(part->Position() + engine::Vec3(move.x, move.y, 0));
-        part->SetRotation(engine::Mathf::NlerpAngle(part->Rotation(), AngleOf(direction), step * TurnDamp));
+        part->SetRotation(
+            engine::Mathf::NlerpAngle(part->Rotation(), AngleOf(direction), step * TurnDamp));
         co_await engine::Wait::NextFixedStep();
     }
 }
@@ -89,7 +90,9 @@ void Tram::GotHit() {
 void Tram::Validate(engine::scene::ValidationContext& ctx) const {
     if (TramSpawnDelay.Minimum > TramSpawnDelay.Maximum)
         ctx.Report("TramSpawnDelay", "minimum is larger than maximum");
-    if (!path) ctx.Report("path", "missing the track");
+    // A template's track is the one the level places it on; the level's copy must have one.
+    const bool isTemplate = ctx.File().rfind("Templates/", 0) == 0;
+    if (!path && !isTemplate) ctx.Report("path", "missing the track");
     if (Object().ChildCount() == 0) ctx.Report("", "a tram needs at least one part (a child)");
 }
 
