@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     long scene = 0, frames = 0, seed = 1;
     engine::WindowOptions window;
     window.title = "Veloran";
-    for (size_t i = 0; i < args.size(); ++i) {
+    for (size_t i = 1; i < args.size(); ++i) {  // args[0] is the program
         const std::string& a = args[i];
         auto value = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : ""; };
         if (a == "--scene") {
