@@ -52,9 +52,6 @@ struct Engine::Impl {
     std::vector<ObjectRef> batchObjects;
 
     std::vector<GameObject*> destroyQueue;
-    // Freed objects keep their list capacity for the next CreateObject (cars come and go).
-    std::vector<GameObject*> recycled;
-    static constexpr size_t kMaxRecycled = 32768;
     std::vector<ObjectRef> spareBatch;
     std::vector<GameObject*> destroyScratch;
     int destroyDepth = 0;
@@ -183,8 +180,6 @@ Engine::~Engine() {
     FlushDestroyed();
     for (size_t i = 0; i < systems.size(); ++i) systems[i]->Shutdown();
     systems.clear();
-    for (GameObject* o : impl->recycled) delete o;
-    impl->recycled.clear();
     if (gCurrent == this) {
         // Engines nest (a test may make one inside another): the outer one becomes current again.
         gCurrent = previousEngine;
@@ -205,14 +200,8 @@ bool Engine::HasCurrent() {
 
 GameObject* Engine::CreateObject(std::string name, GameObject* parent, bool active) {
     if (parent && parent->destroyed) parent = nullptr;
-    GameObject* o;
-    if (!impl->recycled.empty()) {
-        o = impl->recycled.back();
-        impl->recycled.pop_back();
-    } else {
-        o = new GameObject();
-        o->components.reserve(4);  // most objects carry a few components: one allocation
-    }
+    auto* o = new GameObject();
+    o->components.reserve(4);  // most objects carry a few components: one allocation
     o->name = std::move(name);
     o->instanceId = NextInstanceId();
     o->slot = impl->AllocSlot(impl->objectSlots, impl->freeObjectSlots, o);
@@ -494,12 +483,7 @@ void Engine::FlushDestroyed() {
                         impl->freeComponentSlots.push_back(c->slot);
                     }
                 impl->freeObjectSlots.push_back(o->slot);
-                if (impl->recycled.size() < Impl::kMaxRecycled && !impl->shuttingDown) {
-                    o->ResetForReuse();
-                    impl->recycled.push_back(o);
-                } else {
-                    delete o;
-                }
+                delete o;
             }
         }
     }

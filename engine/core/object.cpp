@@ -36,23 +36,6 @@ bool RoutineHandle::Running() const {
 
 GameObject::~GameObject() = default;
 
-void GameObject::ResetForReuse() {
-    components.clear();
-    children.clear();
-    name.clear();
-    tag = "Untagged";
-    layer = 0;
-    sceneIndex = 0;
-    instanceId = 0;
-    slot = slotGeneration = 0;
-    transformVersion = 0;
-    activeSelf = true;
-    activeInHierarchy = destroyed = pendingCreation = childrenDirty = false;
-    localPosition = Vec3();
-    localRotation = 0;
-    localScale = Vec3(1, 1, 1);
-    parent = nullptr;
-}
 
 void GameObject::SetLayer(int l) {
     if (l < 0 || l > 31) l = 0;

@@ -227,8 +227,6 @@ class GameObject {
     template <typename T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
     void MarkTransformChanged();
-    /// Back to a blank object, keeping the capacity of its lists (freed objects are recycled).
-    void ResetForReuse();
 
     std::string name;
     std::string tag = "Untagged";
