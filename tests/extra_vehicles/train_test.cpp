@@ -11,8 +11,9 @@ class Crossing : public VehicleScene {
   protected:
     /// A crossing at the origin: a train 4 units long whose run goes from local x -9 to 9, so
     /// that its rear starts 11 units from Light2 at the origin.
-    TrainSystem& MakeCrossing(bool controlled, Range delay = {100, 100}) {
-        GameObject* root = e.CreateObject("Crossing", nullptr, false);
+    TrainSystem& MakeCrossing(bool controlled, Range delay = {100, 100},
+                              GameObject* parent = nullptr) {
+        GameObject* root = e.CreateObject("Crossing", parent, false);
         GameObject* train = e.CreateObject("Train", root);
         train->SetTag("ExtraVehicle");
         engine::SetLayerByName(*train, "Train");
@@ -97,6 +98,23 @@ TEST_F(Crossing, AControlledCrossingRunsOncePerCallAndIsFreeWhenTheTrainIsHidden
     EXPECT_FALSE(t.Train->ActiveSelf());
     RunFor(10);
     EXPECT_EQ(HeardCount("OnTrainMove"), 1u);
+}
+
+TEST_F(Crossing, AScheduledCrossingStaysBusyForTheWholeRunItWasGivenInItsFirstFrame) {
+    GameObject* group = e.CreateObject("Crossings", nullptr, false);
+    auto* s = group->AddComponent<ControlExtraVehicleSpawn>();
+    s->TimeDelayRange = {1, 1};
+    TrainSystem& t = MakeCrossing(false, {100, 100}, group);
+    group->SetActive(true);
+    EXPECT_TRUE(t.IsControlled());
+    // The first decision (first frame) starts a 3.4 s run; the decisions at 1, 2 and 3 s find
+    // the crossing busy; the one at 4 s starts the next run.
+    RunFor(3.8);
+    EXPECT_EQ(HeardCount("OnTrainMove"), 1u);
+    RunFor(0.5);
+    std::vector<double> runs = HeardAt("OnTrainMove");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NEAR(runs[1] - runs[0], 4, 0.05);
 }
 
 TEST_F(Crossing, ASelfScheduledCrossingPausesBetweenRuns) {

@@ -113,6 +113,22 @@ TEST_F(Trams, AControlledTramIsBusyOnlyFromTheStartOfItsRun) {
     EXPECT_EQ(HeardCount("OnTramMove"), 1u);
 }
 
+TEST_F(Trams, ARestartedRunTakesThePartsBackToTheStart) {
+    engine::spline::Spline& track = Track();
+    Tram& t = MakeTram(track, 1, true, {1, 1});
+    GameObject& part = *t.Object().Child(0);
+    Step();
+    t.StartMoving(0);
+    RunFor(2);
+    t.StartMoving(0);
+    Step(2);
+    EXPECT_LT((part.Position() - track.GetPosition(0)).Length(), 0.2f);
+    // One routine drives the part again: it covers 3 units per second along the track.
+    float before = OnTrack(track, part.Position()).second;
+    RunFor(1);
+    EXPECT_NEAR(OnTrack(track, part.Position()).second - before, 3, 0.3);
+}
+
 TEST_F(Trams, ASelfScheduledTramRunsAgainAfterItsPause) {
     engine::spline::Spline& track = Track();
     Tram& t = MakeTram(track, 1, false, {1, 1});
