@@ -27,6 +27,10 @@ std::atomic<long> allocations{0};
 }  // namespace
 
 #if VELORAN_COUNT_ALLOCATIONS
+// GCC sees free() pair with the replaced operator new below and warns; they do match.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 // Counts heap allocations while `counting` is on (this test binary only).
 void* operator new(std::size_t n) {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
