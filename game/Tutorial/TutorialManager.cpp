@@ -142,7 +142,11 @@ void TutorialManager::Start() {
     // The progress bar and the end screen live inside the HUD and menu templates.
     if (!ProgressBar)
         if (InGameUIManager* hud = InGameUIManager::Instance())
-            if (engine::anim::Animator* bar = hud->ProgressBar.Get()) ProgressBar = &bar->Object();
+            if (engine::anim::Animator* fill = hud->ProgressBar.Get()) {
+                // The whole bar: the fill's parent carries the backdrop and the car icon too.
+                engine::GameObject* bar = fill->Object().Parent();
+                ProgressBar = bar ? bar : &fill->Object();
+            }
     if (!EndScreenInstance)
         if (InGameMenu* menu = InGameMenu::Instance()) EndScreenInstance = menu->EndScreen;
 
