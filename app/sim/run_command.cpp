@@ -22,6 +22,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
+#include "engine/ui/ui.h"
 #include "sim_bot.h"
 #include "sim_events.h"
 #include "sim_input.h"
@@ -194,8 +195,9 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
          const std::string& dataFolder) {
     veloran_boot::BootOptions boot;
     boot.contentRoot = options.contentDir;
-    boot.display =
-        options.screenshots.empty() ? veloran_boot::Display::None : veloran_boot::Display::Headless;
+    // No renderer runs with the frames; screenshots come from a renderer of their own that
+    // draws only the frames asked for.
+    boot.display = veloran_boot::Display::None;
     boot.seed = options.seed;
     boot.audioDevice = false;
 
@@ -204,7 +206,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     std::unique_ptr<veloran_boot::Game> game = veloran_boot::Boot(boot);
     if (!game) return 1;
     engine::Engine& e = *game->engine;
-    if (options.screenshots.empty()) engine::Screen::SetSize(boot.width, boot.height);
+    engine::Screen::SetSize(boot.width, boot.height);
     if (options.scene >= e.SceneCount())
         return BadArguments(fmt::format("--scene {}: the build has {} scenes (0 to {})",
                                         options.scene, e.SceneCount(), e.SceneCount() - 1));
@@ -234,7 +236,20 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     std::optional<BasicBot> bot;
     if (options.bot == "basic") bot.emplace(e, pointer);
     Starter starter(e, log, options.start);
-    engine::Renderer* renderer = e.FindSystem<engine::Renderer>();
+    std::unique_ptr<engine::Renderer> camera;
+    if (!options.screenshots.empty()) {
+        camera = std::make_unique<engine::Renderer>(
+            engine::CreateHeadlessBackend(boot.width, boot.height));
+        if (engine::UISystem* ui = e.FindSystem<engine::UISystem>()) camera->AddDrawSource(ui);
+    }
+    auto shoot = [&](const Screenshot& shot) {
+        std::shared_ptr<engine::TextureData> image = camera->CaptureFrame();
+        if (!image || !engine::SavePng(*image, shot.file))
+            std::fputs(
+                fmt::format("veloran-sim run: screenshot \"{}\" was not written\n", shot.file)
+                    .c_str(),
+                stderr);
+    };
 
     const double limit = options.untilEnd && !options.secondsGiven ? 24 * 3600.0 : options.seconds;
     const uint64_t frames = static_cast<uint64_t>(std::ceil(limit * options.fps - 1e-6));
@@ -262,17 +277,29 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         log.SetClock(t, e.Time().time, frame);
         starter.BeforeFrame();
         pointer.BeforeFrame(frame);
-        while (renderer && nextShot < shots.size() && shots[nextShot].time <= t + 1e-9) {
-            renderer->RequestScreenshot(shots[nextShot].file);
-            ++nextShot;
-        }
         e.Frame(delta);
+        // A shot at T shows the first frame whose clock reading is T or later.
+        while (camera && nextShot < shots.size() && shots[nextShot].time <= t + 1e-9)
+            shoot(shots[nextShot++]);
         if (bot) bot->Think(static_cast<double>(frame + 1) / options.fps);
         if (engine::Platform::QuitRequested()) {
             ++frame;
             break;
         }
     }
+    // A shot at the run's last moment shows the state it ended in; later ones cannot be taken.
+    const double end = static_cast<double>(frame) / options.fps;
+    for (; camera && nextShot < shots.size(); ++nextShot) {
+        if (shots[nextShot].time <= end + 1e-9)
+            shoot(shots[nextShot]);
+        else
+            std::fputs(
+                fmt::format("veloran-sim run: no screenshot at {} s: the run ended at {} s\n",
+                            shots[nextShot].time, end)
+                    .c_str(),
+                stderr);
+    }
+    camera.reset();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 

@@ -3,6 +3,7 @@
 // summary line, start-up excluded) with the ratio game seconds / wall seconds. A second case
 // takes a PNG every 10 game seconds and reports the extra cost per screenshot.
 //
+// The last scene measured is the crossing level of tests/sim/fixtures.
 // VELORAN_SIM_BENCH_SECONDS sets the game seconds (default 300; ctest's short run uses the
 // default too, about a second per scene at the target speed).
 #include <benchmark/benchmark.h>
@@ -25,16 +26,53 @@ double GameSeconds() {
     return s > 0 ? s : 300.0;
 }
 
+/// The real content plus, after the build's scenes, the crossing level of the simulator tests
+/// (so that a level is measured even before the build has level scenes of its own).
+struct BenchContent {
+    std::string root;
+    int scenes = 0;
+    BenchContent() {
+        namespace fs = std::filesystem;
+        const fs::path real = VELORAN_CONTENT_DIR;
+        std::string pattern = (fs::temp_directory_path() / "sim-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        const fs::path r = fs::path(pattern) / "content";
+        fs::create_directories(r / "Scenes");
+        for (const auto& entry : fs::directory_iterator(real))
+            if (entry.is_directory() && entry.path().filename() != "Scenes")
+                fs::create_directory_symlink(entry.path(), r / entry.path().filename());
+        std::ifstream in(real / "build.json");
+        auto build = nlohmann::json::parse(in, nullptr, false);
+        if (build.is_discarded() || !build.contains("scenes")) return;
+        for (const auto& path : build["scenes"])
+            fs::create_symlink(real / path.get<std::string>(), r / path.get<std::string>());
+        const std::string file = fmt::format("Scenes/{}.scene.json", build["scenes"].size());
+        fs::copy_file(fs::path(VELORAN_TEST_DIR) / "sim/fixtures/crossing.scene.json", r / file);
+        build["scenes"].push_back(file);
+        std::ofstream(r / "build.json") << build.dump();
+        root = r.string();
+        scenes = static_cast<int>(build["scenes"].size());
+    }
+    ~BenchContent() {
+        std::error_code ec;
+        if (!root.empty())
+            std::filesystem::remove_all(std::filesystem::path(root).parent_path(), ec);
+    }
+};
+
+const BenchContent& Content() {
+    static BenchContent c;
+    return c;
+}
+
 int SceneCount() {
-    std::ifstream in(std::string(VELORAN_CONTENT_DIR) + "/build.json");
-    auto doc = nlohmann::json::parse(in, nullptr, false);
-    return doc.is_discarded() || !doc.contains("scenes") ? 0
-                                                         : static_cast<int>(doc["scenes"].size());
+    return Content().scenes;
 }
 
 /// Runs the simulator and answers its summary line (null on failure).
 nlohmann::json Run(const std::string& args) {
-    const std::string cmd = fmt::format("'{}' run {}", VELORAN_SIM_BINARY, args);
+    const std::string cmd =
+        fmt::format("'{}' run --content-dir '{}' {}", VELORAN_SIM_BINARY, Content().root, args);
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return nullptr;
     std::string out;
