@@ -11,6 +11,7 @@ namespace {
 constexpr LevelState L = LevelState::Locked;
 constexpr LevelState Z = LevelState::ZeroStar;
 constexpr LevelState S2 = LevelState::TwoStar;
+constexpr LevelState S3 = LevelState::ThreeStar;  // a finished tutorial
 constexpr LevelState S6 = LevelState::SixStar;
 
 // ---- logo screen ------------------------------------------------------------------------------
@@ -186,7 +187,7 @@ TEST_F(MenuTest, PendingRequestDecidesWhetherLevelSelectShowsOnOpening) {
 
 TEST_F(MenuTest, HomeHidesLevelSelectBehindTheCoverAndPlayShowsItAgain) {
     Boot(2);
-    SaveStates({Z, Z, L, L});
+    SaveStates({S3, Z, L, L});
     MenuRequests::ShowLevelSelect();
     OpenMenu();
     RunFor(3.0);
@@ -283,24 +284,26 @@ TEST_F(MenuTest, PlayStartsTheSelectedLevelBehindTheFader) {
 
 // ---- main menu --------------------------------------------------------------------------------
 
-TEST_F(MenuTest, PlayOpensLevelSelectOnceTheTutorialIsOpenElseStartsIt) {
+TEST_F(MenuTest, PlayStartsTheTutorialUntilItIsFinishedThenOpensLevelSelect) {
+    // A fresh install opens the tutorial at ZeroStar, which is not "played": play starts it.
     Boot();
-    OpenMenu();   // a fresh install: the tutorial and the first level are open
+    OpenMenu();
     RunFor(2.0);  // the title and its buttons
     TapUI(Obj("MenuCanvas/MenuButtons/PlayButton"));
-    EXPECT_TRUE(Select()->Object().ActiveSelf());
-    EXPECT_EQ(Count("Forward"), 1);
-
-    MenuRequests::HideLevelSelect();  // as a return to the main menu asks
-    E().LoadSceneNow(1);
-    Step();
-    (*GameProgress::StarsReceived)[0] = L;
-    RunFor(0.5);
-    TapUI(Obj("MenuCanvas/MenuButtons/PlayButton"));
     EXPECT_FALSE(Select()->Object().ActiveSelf());
+    EXPECT_EQ(Count("Forward"), 1);
     EXPECT_FALSE(Obj("MenuCanvas")->GetComponent<engine::GraphicRaycaster>()->Enabled());
     RunFor(2.0);
     EXPECT_EQ(E().ActiveSceneIndex(), 2);
+
+    // Once the tutorial is finished (stored with stars), play opens level select.
+    (*GameProgress::StarsReceived)[0] = S3;
+    MenuRequests::HideLevelSelect();
+    E().LoadSceneNow(1);
+    Step();
+    RunFor(2.0);
+    TapUI(Obj("MenuCanvas/MenuButtons/PlayButton"));
+    EXPECT_TRUE(Select()->Object().ActiveSelf());
 }
 
 TEST_F(MenuTest, BackKeyTwiceQuitsAndTheToastTimesTheWindow) {

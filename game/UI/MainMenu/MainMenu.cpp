@@ -98,7 +98,10 @@ void MainMenu::Update() {
 void MainMenu::OnPlayDown() {
     PlayMenuClip(Forward, "Forward");
     const auto& stars = GameProgress::StarsReceived;
-    const bool tutorialPlayed = stars && !stars->empty() && (*stars)[0] != LevelState::Locked;
+    // A fresh progress already opens the tutorial at ZeroStar, and a finished tutorial is stored
+    // with stars (it cannot be failed), so "played" means above ZeroStar; testing for Locked
+    // alone would never show a new player the tutorial.
+    const bool tutorialPlayed = stars && !stars->empty() && (*stars)[0] > LevelState::ZeroStar;
     if (tutorialPlayed) {
         LevelSelectScreen::ShowUI();
         return;
