@@ -182,13 +182,20 @@ void State4::Init() {
     });
 
     for (Cars* car : CarsInScene()) listCars.emplace_back(car);
+    // Cars go back to a pool when they leave, and a later car may reuse the same object: a car
+    // of the list counts as gone from the first frame it is seen off the map.
     ViruVeveva::Helper::WaitWhile(
         [self] {
-            const auto& cars = static_cast<State4&>(*self).listCars;
-            for (const engine::Ref<Cars>& c : cars)
-                if (const Cars* car = c.Get(); car && car->Object().ActiveInHierarchy())
-                    return true;
-            return false;
+            auto& cars = static_cast<State4&>(*self).listCars;
+            bool anyOnMap = false;
+            for (engine::Ref<Cars>& c : cars) {
+                const Cars* car = c.Get();
+                if (car && car->Object().ActiveInHierarchy())
+                    anyOnMap = true;
+                else
+                    c = nullptr;
+            }
+            return anyOnMap;
         },
         [self] { static_cast<State4&>(*self).OnFinish(); });
 }
