@@ -15,10 +15,7 @@
 #include "engine/tween/tween.h"
 
 // The extra vehicles are told when a car hits them once they are part of the build.
-#if __has_include("Game/ExtraVehicle.h")
 #include "Game/ExtraVehicle.h"
-#define VELORAN_CARS_EXTRAVEHICLE 1
-#endif
 
 namespace Veloran {
 
@@ -518,9 +515,7 @@ void Cars::OnContactEnter(const engine::Contact2D& contact) {
                                       : contact.otherCollider ? &contact.otherCollider->Object()
                                                               : nullptr;
     if (otherObject && otherObject->CompareTag(Constant::Tags::ExtraVehicle)) {
-#ifdef VELORAN_CARS_EXTRAVEHICLE
         if (ExtraVehicle* ev = otherObject->GetComponentInParent<ExtraVehicle>()) ev->GotHit();
-#endif
     }
 }
 

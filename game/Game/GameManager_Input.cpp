@@ -13,14 +13,8 @@
 #include "engine/ui/ui.h"
 
 // The extra vehicles and their schedulers are switched too once they are part of the build.
-#if __has_include("Game/ExtraVehicle.h")
-#include "Game/ExtraVehicle.h"
-#define VELORAN_INPUT_EXTRAVEHICLE 1
-#endif
-#if __has_include("Game/ControlExtraVehicleSpawn.h")
 #include "Game/ControlExtraVehicleSpawn.h"
-#define VELORAN_INPUT_EXTRAVEHICLESPAWN 1
-#endif
+#include "Game/ExtraVehicle.h"
 
 namespace Veloran {
 
@@ -100,13 +94,9 @@ void GameManager::ToggleInteractables(bool toggleVal) {
         Collect<Path>(allInteractables);
         Collect<PathGroup>(allInteractables);
         Collect<Cars>(allInteractables);
-#ifdef VELORAN_INPUT_EXTRAVEHICLE
         Collect<ExtraVehicle>(allInteractables);
-#endif
         Collect<TrafficLight>(allInteractables);
-#ifdef VELORAN_INPUT_EXTRAVEHICLESPAWN
         Collect<ControlExtraVehicleSpawn>(allInteractables);
-#endif
     }
     for (const engine::ObjectRef& ref : allInteractables)
         if (engine::GameObject* o = ref.Get()) o->SetActive(toggleVal);
