@@ -89,7 +89,7 @@ nlohmann::json Run(const std::string& args) {
 void BM_SimBotLevel(benchmark::State& state) {
     const int scene = static_cast<int>(state.range(0));
     const double seconds = GameSeconds();
-    double wall = 0, game = 0;
+    double wall = 0, game = 0, load = 0;
     for (auto _ : state) {
         nlohmann::json s =
             Run(fmt::format("--scene {} --bot basic --seconds {} --seed 1", scene, seconds));
@@ -100,10 +100,14 @@ void BM_SimBotLevel(benchmark::State& state) {
         state.SetIterationTime(s["wall_seconds"].get<double>());
         wall += s["wall_seconds"].get<double>();
         game += s["sim_seconds"].get<double>();
+        load += s["load_seconds"].get<double>();
     }
     state.counters["game_s"] = game / static_cast<double>(state.iterations());
     state.counters["wall_s"] = wall / static_cast<double>(state.iterations());
     state.counters["ratio"] = wall > 0 ? game / wall : 0;
+    // Start-up and the scene load (clip synthesis, sprite building) apart from the play.
+    state.counters["load_s"] = load / static_cast<double>(state.iterations());
+    state.counters["play_ratio"] = wall > load ? game / (wall - load) : 0;
 }
 
 void BM_SimScreenshots(benchmark::State& state) {
