@@ -446,21 +446,32 @@ def paint_ground(desc, theme, roads, junctions, rng, ground, bridge):
         ground.append({"type": "polygon", "points": [P(p) for p in pts], "fill": WATER,
                        "outline": {"color": WATER_EDGE, "width": 0.25}})
     ground_roads = [r for r in roads.values()]
-    # city lots between the roads
+    # city lots between the roads: a fine scan that keeps every lot clear of the roads, the
+    # water and the lots placed before it
     cell = desc.get("lot", 2.2)
     clear = ROAD_WIDTH / 2 + 0.45 + cell * 0.72
+    road_pts = [[tuple(q) for q in r["points"]] for r in ground_roads]
+    waters = [[tuple(q) for q in wt["points"]] for wt in desc.get("water", [])]
+    reserved = [d["rect"] for d in desc.get("decor", []) if "rect" in d]
+    placed = []
+    step = 0.25
     ys = -h + cell / 2
     while ys < h:
         xs = -w + cell / 2
         while xs < w:
             p = (xs, ys)
-            free = all(poly_dist(p, [tuple(q) for q in r["points"]]) > clear for r in ground_roads)
-            free = free and not any(point_in_poly(p, [tuple(q) for q in wt["points"]], 1.0)
-                                    for wt in desc.get("water", []))
-            if free:
+            if (all(poly_dist(p, rp) > clear for rp in road_pts)
+                    and not any(point_in_poly(p, wt, 1.0) for wt in waters)
+                    and not any(abs(p[0] - q[0]) < cell - 0.01 and abs(p[1] - q[1]) < cell - 0.01
+                                for q in placed)
+                    and not any(r[0] - cell / 2 < p[0] < r[2] + cell / 2
+                                and r[1] - cell / 2 < p[1] < r[3] + cell / 2 for r in reserved)):
+                placed.append(p)
                 lot(ground, p, cell, theme, rng, desc.get("parks", 0.22))
-            xs += cell
-        ys += cell
+                xs += cell
+                continue
+            xs += step
+        ys += step
     for d in desc.get("decor", []):
         if d["type"] == "park":
             x0, y0, x1, y1 = d["rect"]
