@@ -351,6 +351,14 @@ TEST_F(TutorialLevel, BubbleWidensWithTheTextAndCountsCharactersNotBytes) {
     EXPECT_FLOAT_EQ(s.x, 2.1f);
     EXPECT_FLOAT_EQ(s.y, 2.0f);
     EXPECT_FLOAT_EQ(s.z, 1.0f);
+    // The width follows the characters of the text, not its bytes.
+    (void)LocalizationManager::GetMessage("TUT_1A");
+    const std::string language = LocalizationManager::userLanguage;
+    LocalizationManager::userLanguage = "ru";
+    size_t russian = 0;
+    TutorialTips::Compose(0, &russian);
+    LocalizationManager::userLanguage = language;
+    EXPECT_EQ(russian, 59u);  // "Коснитесь светофора " + "один раз" + ", чтобы пропустить ..."
     // A key missing from the table still gives a tip, built from the fallback texts.
     size_t length = 0;
     const std::string text = TutorialTips::Compose(41, &length);
