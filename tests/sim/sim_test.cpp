@@ -271,6 +271,19 @@ TEST(SimBot, PlaysALevelToItsEnd) {
     EXPECT_TRUE(std::filesystem::exists(data.path + "/progress.ank"));
 }
 
+TEST(SimBot, PlaysEveryLevelOfTheBuildToAnEnd) {
+    // Level scenes start at build index 3; whatever the result, the bot brings each to its end.
+    for (int i = 3; i < SceneCount(); ++i) {
+        SCOPED_TRACE(i);
+        Result r = RunSim({"run", "--scene", std::to_string(i), "--bot", "basic", "--until-end",
+                           "--seconds", "900"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const json s = r.Summary();
+        EXPECT_NE(s["status"], "running") << s.dump();
+        EXPECT_GT(s["cars_spawned"].get<int>(), 0);
+    }
+}
+
 TEST(SimDeterminism, SameInputsGiveTheSameLogOnEveryScene) {
     const Fixture& level = Level();
     ASSERT_GT(level.scene, 0);
