@@ -598,12 +598,24 @@ def paint_bridge(shapes, r, junctions):
     if sa > sb:
         sa, sb = sb, sa
     span = [smp[0] for smp in samples if sa <= smp[2] <= sb]
-    span = span[::8] + [span[-1]]
+    span = dedupe(span[::8] + [span[-1]])
+
+    def deck(pts, half):
+        # a band with square ends: the left edge out, the right edge back
+        return offset_polyline(pts, half) + offset_polyline(pts, -half)[::-1]
+
     shadow = [add(p, (0.35, -0.35)) for p in span]
-    line(shapes, shadow, ROAD_WIDTH + 0.6, "#00000055")
-    line(shapes, span, ROAD_WIDTH + 0.5, "#c8c8c8")
-    line(shapes, span, ROAD_WIDTH + 0.2, "#8a8f96")
-    line(shapes, span, ROAD_WIDTH, "#5a5f67")
+    shapes.append({"type": "polygon", "points": [P(p) for p in deck(shadow, ROAD_WIDTH / 2 + 0.3)],
+                   "fill": "#00000055"})
+    shapes.append({"type": "polygon", "points": [P(p) for p in deck(span, ROAD_WIDTH / 2 + 0.25)],
+                   "fill": "#8a8f96"})
+    shapes.append({"type": "polygon", "points": [P(p) for p in deck(span, ROAD_WIDTH / 2)],
+                   "fill": "#5a5f67"})
+    for side in (1, -1):
+        line(shapes, offset_polyline(span, side * (ROAD_WIDTH / 2 + 0.15)), 0.12, "#d9d9d9")
+    # expansion joints where the deck meets the ground road
+    for end, d in ((span[0], norm(sub(span[1], span[0]))), (span[-1], norm(sub(span[-1], span[-2])))):
+        quad(shapes, end, d, 0.12, ROAD_WIDTH + 0.5, "#2f3237")
     centre_marks(shapes, span, [], r.get("marking", "dashed"))
 
 
