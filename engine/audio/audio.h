@@ -47,7 +47,16 @@ class AudioClip {
     int64_t Frames() const { return frames; }
     /// Length in seconds.
     double Length() const { return static_cast<double>(frames) / sampleRate; }
-    const std::vector<float>& Samples() const { return samples; }
+    /// The samples. A synthesized clip renders them on first use (a run without a sound device
+    /// never needs them), or at once with Prepare.
+    const std::vector<float>& Samples() const {
+        if (!pendingRecipe.empty()) Render();
+        return samples;
+    }
+    /// Renders a synthesized clip's samples now (the mixer does it before a device plays).
+    void Prepare() const {
+        if (!pendingRecipe.empty()) Render();
+    }
     /// Unique 32-bit id. Clips may exist before (and outlive) any engine, so they draw from a
     /// process-wide counter that runs downwards from -1, while objects and components count
     /// upwards from 1 in their engine: the two ranges never meet.
@@ -55,8 +64,10 @@ class AudioClip {
 
   private:
     AudioClip() = default;
+    void Render() const;
     std::string name;
-    std::vector<float> samples;
+    mutable std::vector<float> samples;
+    mutable std::string pendingRecipe;  // recipe text not rendered yet
     int sampleRate = 48000;
     int channels = 1;
     int64_t frames = 0;
@@ -74,6 +85,9 @@ ClipRef Get(std::string_view resourcePath);
 void Put(std::string_view resourcePath, ClipRef clip);
 /// Drops every cached clip (sources keep the ones they hold).
 void Clear();
+/// With a sound device open, clips are rendered as they load (no hitch at their first play);
+/// without one they render only if something reads their samples. The AudioSystem sets it.
+void SetEagerRendering(bool eager);
 }  // namespace AudioClips
 
 /// The master volume. Stored as given; output uses max(0, volume).

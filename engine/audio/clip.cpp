@@ -76,13 +76,26 @@ ClipRef AudioClip::LoadWav(const std::string& path) {
 
 ClipRef AudioClip::Synthesize(std::string_view recipeJson, std::string name,
                               std::string_view origin) {
-    audio_detail::SynthResult r = audio_detail::SynthesizeRecipe(recipeJson);
+    // Check the recipe and learn its shape now; the samples come on first use.
+    audio_detail::SynthResult r = audio_detail::SynthesizeRecipe(recipeJson, false);
     for (const std::string& w : r.warnings) Log::Warningf("{}: {}", origin, w);
     if (!r.error.empty()) {
         Log::Errorf("{}: {}; no sound made", origin, r.error);
         return nullptr;
     }
-    return FromSamples(std::move(name), std::move(r.samples), r.sampleRate, r.channels);
+    auto c = FromSamples(std::move(name), {}, r.sampleRate, r.channels);
+    auto* clip = const_cast<AudioClip*>(c.get());
+    clip->frames = r.frames;
+    clip->pendingRecipe = std::string(recipeJson);
+    return c;
+}
+
+void AudioClip::Render() const {
+    std::string recipe;
+    recipe.swap(pendingRecipe);
+    audio_detail::SynthResult r = audio_detail::SynthesizeRecipe(recipe, true);
+    samples = std::move(r.samples);
+    samples.resize(static_cast<size_t>(frames * channels), 0.0f);
 }
 
 // ---- registry --------------------------------------------------------------------------------
@@ -114,6 +127,13 @@ ClipRef LoadClip(const std::string& path) {
 
 namespace AudioClips {
 
+namespace {
+bool gEager = false;
+}
+void SetEagerRendering(bool eager) {
+    gEager = eager;
+}
+
 ClipRef Get(std::string_view resourcePath) {
     ClipCache& c = Cache();
     auto it = c.clips.find(resourcePath);
@@ -125,6 +145,7 @@ ClipRef Get(std::string_view resourcePath) {
         c.failed.insert(path);
         return nullptr;
     }
+    if (gEager) clip->Prepare();  // a device will play it: no render on the first play
     c.clips[path] = clip;
     return clip;
 }

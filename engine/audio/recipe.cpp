@@ -324,7 +324,7 @@ void Render(const Tone& t, int rate, int channels, std::vector<double>& mix) {
 
 }  // namespace
 
-SynthResult SynthesizeRecipe(std::string_view text) {
+SynthResult SynthesizeRecipe(std::string_view text, bool render) {
     SynthResult out;
     json root = json::parse(text, nullptr, false);
     if (root.is_discarded()) {
@@ -399,9 +399,12 @@ SynthResult SynthesizeRecipe(std::string_view text) {
         bool normalize = top.Has("normalize");
         double peakTarget = top.Number("normalize", 0.9, 0.001, 1);
 
+        const size_t frames = static_cast<size_t>(std::llround(length * rate));
+        out.frames = static_cast<int64_t>(frames);
+        out.sampleRate = rate;
+        if (!render) return out;
         std::vector<double> mix;
         for (const Tone& t : tones) Render(t, rate, out.channels, mix);
-        const size_t frames = static_cast<size_t>(std::llround(length * rate));
         const size_t width = static_cast<size_t>(out.channels);
         std::vector<double> clip(frames * width, 0.0);
         for (size_t i = 0; i < mix.size(); ++i) {

@@ -59,6 +59,7 @@ AudioSystem::AudioSystem(AudioBackend backend) {
     device = Device::Open(backend == AudioBackend::Auto, &why);
     if (!device && why != "dummy driver")
         Log::Warningf("no audio device ({}); sound is off for this run", why);
+    AudioClips::SetEagerRendering(device != nullptr);
 }
 
 AudioSystem::~AudioSystem() = default;

@@ -56,8 +56,17 @@ class TextureData : public std::enable_shared_from_this<TextureData> {
     TextureData(int width, int height);
     int Width() const { return width; }
     int Height() const { return height; }
-    std::vector<uint8_t>& Pixels() { return pixels; }
-    const std::vector<uint8_t>& Pixels() const { return pixels; }
+    std::vector<uint8_t>& Pixels() {
+        if (painter) Paint();
+        return pixels;
+    }
+    const std::vector<uint8_t>& Pixels() const {
+        if (painter) Paint();
+        return pixels;
+    }
+    /// Defers filling the pixels to their first use (a run that never draws never pays for
+    /// rasterizing its art). The painter receives the zeroed pixel buffer.
+    void SetPainter(std::function<void(std::vector<uint8_t>&)> p) { painter = std::move(p); }
     /// Unique per image for the life of the process.
     uint64_t Id() const { return id; }
     uint32_t Version() const { return version; }
@@ -67,8 +76,10 @@ class TextureData : public std::enable_shared_from_this<TextureData> {
     Color PixelAt(int x, int y) const;
 
   private:
+    void Paint() const;
     int width, height;
-    std::vector<uint8_t> pixels;
+    mutable std::vector<uint8_t> pixels;
+    mutable std::function<void(std::vector<uint8_t>&)> painter;
     uint64_t id;
     uint32_t version = 1;
 };

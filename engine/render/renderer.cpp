@@ -49,8 +49,15 @@ TextureData::TextureData(int w, int h)
       pixels(static_cast<size_t>(width) * height * 4, 0),
       id(gNextTextureId++) {}
 
+void TextureData::Paint() const {
+    auto p = std::move(painter);
+    painter = nullptr;
+    p(pixels);
+}
+
 Color TextureData::PixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return Color::Clear();
+    if (painter) Paint();
     const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }

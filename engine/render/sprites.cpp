@@ -228,7 +228,15 @@ SpritePtr BuildSprite(const std::string& name, const json& def, float rasterScal
     int h = std::clamp(static_cast<int>(std::ceil(sprite->size.y * ppu)), 1, 4096);
     // Exact pixels per unit for the rounded raster size.
     float sx = w / sprite->size.x, sy = h / sprite->size.y;
-    Canvas canvas(w, h);
+    // Read and check every shape now (a broken sprite must show as one at load); paint them
+    // when the pixels are first needed.
+    struct Op {
+        Shape shape;
+        Paint paint;
+        bool outline;
+        float width;
+    };
+    std::vector<Op> ops;
     auto toPx = [&](Vec2 v) { return Vec2{v.x * sx, v.y * sy}; };
     float unit = std::sqrt(sx * sy);
     for (const json& js : def.at("shapes")) {
@@ -263,15 +271,20 @@ SpritePtr BuildSprite(const std::string& name, const json& def, float rasterScal
         } else if (js.contains("color")) {
             fill.color = ReadColor(js["color"]);
         }
-        if (doFill) PaintShape(canvas, s, fill, false, 0);
+        if (doFill) ops.push_back({s, fill, false, 0});
         if (js.contains("outline")) {
             const json& o = js["outline"];
             Paint op;
             op.color = ReadColor(o.at("color"));
-            PaintShape(canvas, s, op, true, o.value("width", 0.05f) * unit);
+            ops.push_back({s, op, true, o.value("width", 0.05f) * unit});
         }
     }
-    sprite->texture = ToTexture(canvas);
+    sprite->texture = std::make_shared<TextureData>(w, h);
+    sprite->texture->SetPainter([ops = std::move(ops), w, h](std::vector<uint8_t>& out) {
+        Canvas canvas(w, h);
+        for (const Op& op : ops) PaintShape(canvas, op.shape, op.paint, op.outline, op.width);
+        out = std::move(ToTexture(canvas)->Pixels());
+    });
     return sprite;
 }
 
