@@ -70,9 +70,7 @@ void Cars::OnCreate() {
             };
         }
     }
-    _qr.rigidBody = o.GetComponent<engine::Rigidbody2D>();
-    _qr.spriteRenderer = o.GetComponent<engine::SpriteRenderer>();
-    _qr.boxCollider = o.GetComponent<engine::BoxCollider2D>();
+    _qr.Init(o);
     shadow = o.GetComponentInChildren<Shadow>(true);
     SetSortingOrder(Constant::LayerOrder::Car_Road);
     if (engine::BoxCollider2D* box = _qr.boxCollider.Get()) mySize = box->Size().x * 0.5f + 0.1f;
@@ -98,7 +96,7 @@ void Cars::OnEnable() {
 
     _timer1.Reset();
 
-    if (_qr.Exists()) {
+    if (HasParts()) {
         _qr.spriteRenderer->color = engine::Color::White();
         _qr.boxCollider->SetIsTrigger(false);
         _qr.rigidBody->Sleep();

@@ -13,6 +13,7 @@
 #include "Game/CarStatus.h"
 #include "Game/Path.h"
 #include "Game/UtilityMethods.h"
+#include "ViruVeveva/QuickReference2D.h"
 #include "engine/anim/anim.h"
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
@@ -119,13 +120,8 @@ class Cars : public engine::Behaviour {
     void Validate(engine::scene::ValidationContext& ctx) const;
 
   private:
-    /// Cached components of the car object.
-    struct QuickReference2D {
-        engine::Ref<engine::Rigidbody2D> rigidBody;
-        engine::Ref<engine::SpriteRenderer> spriteRenderer;
-        engine::Ref<engine::BoxCollider2D> boxCollider;
-        bool Exists() const { return rigidBody && spriteRenderer && boxCollider; }
-    };
+    /// The body, sprite and box the car needs are all there.
+    bool HasParts() const { return _qr.rigidBody && _qr.spriteRenderer && _qr.boxCollider; }
 
     void OnTimer1Finished();
     void OnTimer2Finished();
@@ -143,7 +139,7 @@ class Cars : public engine::Behaviour {
     UtilityMethods::WaitingClass _timer1;
     UtilityMethods::WaitingClass _timer2;
     engine::Ref<Shadow> shadow;
-    QuickReference2D _qr;
+    ViruVeveva::QuickReference2D _qr;
     float splinePercent = 1;
     float SpeedMul = 1;
     float mySize = 0.6f;

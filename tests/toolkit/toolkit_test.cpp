@@ -199,3 +199,23 @@ TEST(Singleton, LastCreatedWins) {
 }
 
 }  // namespace
+
+#include "ViruVeveva/QuickReference2D.h"
+
+namespace {
+
+TEST(QuickReference2D, TakesTheComponentsOfItsObjectOrNone) {
+    engine::Engine e;
+    engine::GameObject* o = e.CreateObject("car");
+    auto* body = o->AddComponent<engine::Rigidbody2D>();
+    auto* box = o->AddComponent<engine::BoxCollider2D>();
+    ViruVeveva::QuickReference2D qr(*o);
+    EXPECT_EQ(qr.rigidBody.Get(), body);
+    EXPECT_EQ(qr.boxCollider.Get(), box);
+    EXPECT_FALSE(qr.spriteRenderer);
+    EXPECT_FALSE(qr.circleCollider);
+    e.Destroy(o);
+    EXPECT_FALSE(qr.rigidBody);  // reads as none once the object is gone
+}
+
+}  // namespace
