@@ -36,7 +36,6 @@ bool RoutineHandle::Running() const {
 
 GameObject::~GameObject() = default;
 
-
 void GameObject::SetLayer(int l) {
     if (l < 0 || l > 31) l = 0;
     if (layer == l) return;
