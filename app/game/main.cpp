@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
     options.seed = static_cast<uint32_t>(seed);
     options.width = window.width;
     options.height = window.height;
+    // Every run's log also goes to a file in the data folder, for reports from players.
+    engine::Log::SetFile(engine::Platform::DataPath("veloran.log"));
     auto game = veloran_boot::Boot(options);
     if (!game) return 1;
     engine::Engine& e = *game->engine;
