@@ -341,6 +341,13 @@ static void SnapScrollerCancelClick() {
 void UISystem::LateFrame(float) {
     Input& in = engine.Input();
     PointerEvent ev{in.PointerPosition()};
+    // A pointer that neither moved nor pressed nor released changes nothing: skip the walk
+    // over every canvas (most frames of a level, and every frame of a headless run).
+    const bool active =
+        in.PointerDown() || in.PointerUp() || !hasLastPointer || ev.screenPosition != lastPointer;
+    lastPointer = ev.screenPosition;
+    hasLastPointer = true;
+    if (!active) return;
     GameObject* hit = HitTest(ev.screenPosition);
     bool hovering = !touchMode || in.PointerHeld() || in.PointerUp();
 

@@ -219,6 +219,8 @@ class UISystem : public EngineSystem, public DrawSource {
     Renderer* renderer;
     bool touchMode = false;
     ObjectRef hoverTarget, pressedTarget;
+    Vec2 lastPointer;
+    bool hasLastPointer = false;
     void Send(GameObject* target, int kind, const PointerEvent& e);
 };
 
