@@ -9,6 +9,7 @@
 #include "Game/LayerChanger.h"
 #include "Game/Path.h"
 #include "Game/Shadow.h"
+#include "Game/SpriteTarget.h"
 #include "Game/TrafficLight.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
@@ -57,18 +58,7 @@ void Cars::OnCreate() {
         Status = icon->GetComponent<engine::anim::Animator>();
         iconSprite = icon->GetComponent<engine::SpriteRenderer>();
         // The icon's state machine names its pictures; they live under Sprites/Cars/.
-        if (iconSprite && !icon->GetComponent<engine::anim::SpriteTarget>()) {
-            engine::Ref<engine::SpriteRenderer> ref = iconSprite;
-            auto* target = icon->AddComponent<engine::anim::FunctionTarget>();
-            target->setSprite = [ref](const std::string& name) {
-                if (engine::SpriteRenderer* r = ref.Get())
-                    r->sprite = engine::SpriteLibrary::Get().Load(IconSpriteFolder + name);
-            };
-            target->getColor = [ref] { return ref ? ref->color : engine::Color::White(); };
-            target->setColor = [ref](engine::Color c) {
-                if (engine::SpriteRenderer* r = ref.Get()) r->color = c;
-            };
-        }
+        GiveSpriteTarget(*icon, IconSpriteFolder);
     }
     _qr.Init(o);
     shadow = o.GetComponentInChildren<Shadow>(true);

@@ -4,6 +4,7 @@
 
 #include "Audio/SoundManager.h"
 #include "Game/Constant.h"
+#include "Game/SpriteTarget.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "engine/core/log.h"
@@ -32,21 +33,8 @@ void TrafficLight::Start() {
 }
 
 void TrafficLight::GiveLightASpriteTarget() {
-    engine::anim::Animator* light = Light.Get();
-    if (!light) return;
-    engine::GameObject& o = light->Object();
-    engine::SpriteRenderer* renderer = o.GetComponent<engine::SpriteRenderer>();
-    if (!renderer || o.GetComponent<engine::anim::SpriteTarget>()) return;
-    engine::Ref<engine::SpriteRenderer> ref(renderer);
-    auto* target = o.AddComponent<engine::anim::FunctionTarget>();
-    target->setSprite = [ref](const std::string& name) {
-        if (engine::SpriteRenderer* r = ref.Get())
-            r->sprite = engine::SpriteLibrary::Get().Load(std::string(SpriteFolder) + name);
-    };
-    target->getColor = [ref] { return ref ? ref->color : engine::Color::White(); };
-    target->setColor = [ref](engine::Color c) {
-        if (engine::SpriteRenderer* r = ref.Get()) r->color = c;
-    };
+    if (engine::anim::Animator* light = Light.Get())
+        GiveSpriteTarget(light->Object(), SpriteFolder);
 }
 
 void TrafficLight::Fire(int triggerId) {

@@ -4,6 +4,7 @@
 
 #include "Audio/SoundManager.h"
 #include "Game/Constant.h"
+#include "Game/SpriteTarget.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
@@ -17,20 +18,7 @@ constexpr const char* LightSpriteFolder = "Sprites/Vehicles/";
 }  // namespace
 
 void TrainSystem::GiveLightASpriteTarget(engine::anim::Animator* light) {
-    if (!light) return;
-    engine::GameObject& o = light->Object();
-    engine::SpriteRenderer* renderer = o.GetComponent<engine::SpriteRenderer>();
-    if (!renderer || o.GetComponent<engine::anim::SpriteTarget>()) return;
-    engine::Ref<engine::SpriteRenderer> ref(renderer);
-    auto* target = o.AddComponent<engine::anim::FunctionTarget>();
-    target->setSprite = [ref](const std::string& name) {
-        if (engine::SpriteRenderer* r = ref.Get())
-            r->sprite = engine::SpriteLibrary::Get().Load(std::string(LightSpriteFolder) + name);
-    };
-    target->getColor = [ref] { return ref ? ref->color : engine::Color::White(); };
-    target->setColor = [ref](engine::Color c) {
-        if (engine::SpriteRenderer* r = ref.Get()) r->color = c;
-    };
+    if (light) GiveSpriteTarget(light->Object(), LightSpriteFolder);
 }
 
 void TrainSystem::OnCreate() {
