@@ -25,7 +25,7 @@
 #include "UI/PauseMenuUI.h"
 #include "UI/PlayButton.h"
 #include "UI/ScreenSounds.h"
-#include "UI/SpecialButton.h"
+#include "UI/MenuSpecialButton.h"
 #include "engine/anim/anim.h"
 #include "engine/core/core.h"
 #include "engine/platform/platform.h"

@@ -1,4 +1,4 @@
-#include "UI/SpecialButton.h"
+#include "UI/MenuSpecialButton.h"
 
 void SpecialButton::Start() {
     button = engine::Ref<engine::Button>(GetComponent<engine::Button>());
