@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -25,6 +26,7 @@
 #include "engine/ui/ui.h"
 #include "sim_bot.h"
 #include "sim_events.h"
+#include "sim_human.h"
 #include "sim_input.h"
 #include "sim_options.h"
 
@@ -234,7 +236,22 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     Pointer pointer(e, log, options.fps);
     for (const Action& a : script) pointer.Queue(a);
     std::optional<BasicBot> bot;
+    std::optional<HumanBot> human;
     if (options.bot == "basic") bot.emplace(e, pointer);
+    if (options.bot == "human") human.emplace(e, pointer, options.seed);
+    std::ofstream recording;
+    if (!options.recordFile.empty()) {
+        recording.open(options.recordFile, std::ios::binary | std::ios::trunc);
+        if (!recording) {
+            std::fputs(fmt::format("veloran-sim run: cannot write the recording \"{}\"\n",
+                                   options.recordFile)
+                           .c_str(),
+                       stderr);
+            return 2;
+        }
+        recording << fmt::format("# scene {} seed {}\n", options.scene, options.seed);
+        pointer.RecordTo(&recording);
+    }
     Starter starter(e, log, options.start);
     std::unique_ptr<engine::Renderer> camera;
     if (!options.screenshots.empty()) {
@@ -282,6 +299,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         while (camera && nextShot < shots.size() && shots[nextShot].time <= t + 1e-9)
             shoot(shots[nextShot++]);
         if (bot) bot->Think(static_cast<double>(frame + 1) / options.fps);
+        if (human) human->Think(static_cast<double>(frame + 1) / options.fps);
         if (engine::Platform::QuitRequested()) {
             ++frame;
             break;

@@ -24,25 +24,34 @@ int Find(std::vector<int>& parent, int i) {
 
 }  // namespace
 
-void BasicBot::Survey() {
-    // Lights are seen once per scene, inactive ones too (the goal screen switches them off).
-    lights.clear();
-    std::vector<Veloran::TrafficLight*> found = engine.FindAll<Veloran::TrafficLight>(true);
+std::vector<int> GroupJunctions(const std::vector<Veloran::TrafficLight*>& found, float radius,
+                                int& count) {
     std::vector<int> parent(found.size());
     std::iota(parent.begin(), parent.end(), 0);
     for (size_t i = 0; i < found.size(); ++i)
         for (size_t j = i + 1; j < found.size(); ++j)
-            if (engine::Vec2::Distance(StopPoint(*found[i]), StopPoint(*found[j])) <=
-                JunctionRadius)
+            if (engine::Vec2::Distance(StopPoint(*found[i]), StopPoint(*found[j])) <= radius)
                 parent[static_cast<size_t>(Find(parent, static_cast<int>(j)))] =
                     Find(parent, static_cast<int>(i));
     std::map<int, int> ids;
+    std::vector<int> out;
     for (size_t i = 0; i < found.size(); ++i) {
         const int root = Find(parent, static_cast<int>(i));
-        auto it = ids.emplace(root, static_cast<int>(ids.size())).first;
-        lights.push_back({engine::ObjectRef(&found[i]->Object()), it->second});
+        out.push_back(ids.emplace(root, static_cast<int>(ids.size())).first->second);
     }
-    junctionOpenUntil.assign(ids.size(), 0.0);
+    count = static_cast<int>(ids.size());
+    return out;
+}
+
+void BasicBot::Survey() {
+    // Lights are seen once per scene, inactive ones too (the goal screen switches them off).
+    lights.clear();
+    std::vector<Veloran::TrafficLight*> found = engine.FindAll<Veloran::TrafficLight>(true);
+    int count = 0;
+    const std::vector<int> junction = GroupJunctions(found, JunctionRadius, count);
+    for (size_t i = 0; i < found.size(); ++i)
+        lights.push_back({engine::ObjectRef(&found[i]->Object()), junction[i]});
+    junctionOpenUntil.assign(static_cast<size_t>(count), 0.0);
     waitingSince.clear();
 }
 

@@ -17,7 +17,17 @@
 #include "engine/core/core.h"
 #include "sim_input.h"
 
+namespace Veloran {
+class TrafficLight;
+}
+
 namespace sim {
+
+/// Groups lights into junctions: lights whose stop markers lie within `radius` of each other,
+/// directly or through others, share one. Answers each light's junction index (0 up) and sets
+/// `count` to the number of junctions.
+std::vector<int> GroupJunctions(const std::vector<Veloran::TrafficLight*>& lights, float radius,
+                                int& count);
 
 class BasicBot {
   public:

@@ -220,6 +220,15 @@ void Pointer::Start(const Action& a, uint64_t frame) {
     }
     f["position"] = {world.x, world.y};
     log.Write("input", KindName(a.kind), f);
+    if (record && (a.kind == Action::Kind::Press || a.kind == Action::Kind::Hold)) {
+        // Four decimals, rounded down: the time read back falls on this same frame.
+        const double t = std::floor(static_cast<double>(frame) / fps * 1e4) / 1e4;
+        if (a.kind == Action::Kind::Press)
+            *record << fmt::format("{:.4f} press {:.4f} {:.4f}\n", t, world.x, world.y);
+        else
+            *record << fmt::format("{:.4f} hold {:.4f} {:.4f} {:.4f}\n", t, world.x, world.y,
+                                   static_cast<double>(frames) / fps);
+    }
     engine.Input().QueuePointerDown(screen);
     down = true;
     releaseFrame = frame + frames;

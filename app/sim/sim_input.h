@@ -4,6 +4,7 @@
 // screen pixels through the main camera, UI objects are pressed at the centre of their rect.
 #include <cstdint>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ class Pointer {
     bool Down() const { return down; }
     /// Queues this frame's input events; call before each frame with its index.
     void BeforeFrame(uint64_t frame);
+    /// From now on every press and hold is also written to `out` as a script line, stamped
+    /// with the frame it starts on, so that `--input` replays it frame for frame.
+    void RecordTo(std::ostream* out) { record = out; }
 
   private:
     engine::Engine& engine;
@@ -55,6 +59,7 @@ class Pointer {
     bool down = false;
     uint64_t releaseFrame = 0;
     engine::Vec2 screen;
+    std::ostream* record = nullptr;
 
     uint64_t FrameOf(double t) const;
     void Start(const Action& a, uint64_t frame);

@@ -152,11 +152,17 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std:
             }
         } else if (name == "--bot") {
             if (!r.Value(name, v, error)) return false;
-            if (v != "basic") {
-                error = fmt::format("--bot knows only \"basic\", not \"{}\"", v);
+            if (v != "basic" && v != "human") {
+                error = fmt::format("--bot knows \"basic\" and \"human\", not \"{}\"", v);
                 return false;
             }
             out.bot = v;
+        } else if (name == "--record") {
+            if (!r.Value(name, out.recordFile, error)) return false;
+            if (out.recordFile.empty()) {
+                error = "--record needs a file name";
+                return false;
+            }
         } else if (name == "--data-dir") {
             if (!r.Value(name, out.dataDir, error)) return false;
             if (out.dataDir.empty()) {

@@ -23,7 +23,8 @@ struct RunOptions {
     unsigned seed = 1;
     StartMode start = StartMode::Normal;
     std::string inputFile;
-    std::string bot;  // "" or "basic"
+    std::string bot;         // "", "basic" or "human"
+    std::string recordFile;  // the pointer's actions, written as an input script
     std::string dataDir;
     std::string locale = "en_US";
     std::string contentDir;

@@ -1,0 +1,315 @@
+#include "sim_human.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Game/CarStatus.h"
+#include "Game/Cars.h"
+#include "Game/GameManager.h"
+#include "Game/StraightMovingVehicles.h"
+#include "Game/TrafficLight.h"
+#include "Game/TrainSystem.h"
+#include "Game/Tram.h"
+#include "engine/render/render.h"
+#include "engine/spline/spline.h"
+#include "sim_bot.h"
+
+namespace sim {
+
+namespace {
+
+Veloran::TrafficLight* LightOf(const engine::ObjectRef& ref) {
+    engine::GameObject* o = ref.Get();
+    return o ? o->GetComponent<Veloran::TrafficLight>() : nullptr;
+}
+
+float Dot(engine::Vec2 a, engine::Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+
+}  // namespace
+
+HumanBot::HumanBot(engine::Engine& e, Pointer& pointer, unsigned seed)
+    : engine(e), pointer(pointer), rng(seed * 2654435761u + 97u) {}
+
+double HumanBot::Uniform(double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(rng);
+}
+
+engine::Vec2 HumanBot::Aim(engine::Vec2 target) {
+    std::normal_distribution<float> miss(0.0f, TapError);
+    engine::Vec2 off(miss(rng), miss(rng));
+    const float len = std::sqrt(off.x * off.x + off.y * off.y);
+    if (len > TapErrorLimit) off = off * (TapErrorLimit / len);
+    return target + off;
+}
+
+void HumanBot::Tap(engine::Vec2 world, double at) {
+    Action a;
+    a.kind = Action::Kind::Press;
+    a.time = at;
+    a.world = world;
+    a.source = "bot";
+    pointer.Queue(a);
+}
+
+bool HumanBot::Visible(engine::Vec2 p) const {
+    const engine::Camera* cam = engine::Camera::Main();
+    if (!cam) return true;
+    const engine::Vec2 c = cam->Object().Position().XY();
+    const float h = cam->orthographicSize;
+    const float w = h * cam->Aspect();
+    return std::fabs(p.x - c.x) <= w && std::fabs(p.y - c.y) <= h;
+}
+
+void HumanBot::Survey() {
+    openings.clear();
+    seenSince.clear();
+    movers.clear();
+    plan = {};
+    freeAt = 0;
+}
+
+std::vector<engine::Vec2> HumanBot::Course(engine::GameObject& light,
+                                           engine::GameObject& carObject) const {
+    auto* car = carObject.GetComponent<Veloran::Cars>();
+    Veloran::Path* lane = car ? car->CurrentPath() : nullptr;
+    engine::spline::Spline* spline = lane ? lane->spline.Get() : nullptr;
+    std::vector<engine::Vec2> ahead;
+    if (spline && spline->Length() > 0) {
+        const float from = spline->ClosestPointFraction(light.Position());
+        const float step = 0.5f / spline->Length();
+        float s = 0;
+        for (float f = from; f <= 1.0f && s <= LookAhead; f += step, s += 0.5f)
+            ahead.push_back(spline->GetPosition(f).XY());
+    }
+    if (ahead.empty()) ahead.push_back(light.Position().XY());
+    return ahead;
+}
+
+double HumanBot::BlockedUntil(const engine::GameObject* light,
+                              const std::vector<engine::Vec2>& course) const {
+    double until = 0;
+    for (const Opening& o : openings) {
+        if (o.light.Get() == light || o.until <= until) continue;
+        bool meet = false;
+        for (const engine::Vec2& p : course) {
+            for (const engine::Vec2& q : o.course)
+                if (engine::Vec2::Distance(p, q) < MeetDistance) {
+                    meet = true;
+                    break;
+                }
+            if (meet) break;
+        }
+        if (meet) until = o.until;
+    }
+    return until;
+}
+
+void HumanBot::WatchMovers(double now) {
+    // Trains, tram parts and planes in view: where they are and how fast they go, from two
+    // sightings, as the eye judges it.
+    std::vector<engine::GameObject*> bodies;
+    for (Veloran::VehicleUtilites::TrainSystem* t :
+         engine.FindAll<Veloran::VehicleUtilites::TrainSystem>())
+        if (engine::GameObject* b = t->Train.Get()) bodies.push_back(b);
+    for (Veloran::VehicleUtilites::Tram* t : engine.FindAll<Veloran::VehicleUtilites::Tram>())
+        for (engine::GameObject* part : t->Object().Children()) bodies.push_back(part);
+    for (Veloran::VehicleUtilites::StraightMovingVehicles* v :
+         engine.FindAll<Veloran::VehicleUtilites::StraightMovingVehicles>())
+        if (engine::GameObject* b = v->Vehicle.Get()) bodies.push_back(b);
+    std::map<int32_t, Mover> next;
+    for (engine::GameObject* b : bodies) {
+        if (!b->ActiveInHierarchy()) continue;
+        const engine::Vec2 p = b->Position().XY();
+        if (!Visible(p)) continue;
+        Mover m;
+        m.position = p;
+        m.seenAt = now;
+        auto it = movers.find(b->InstanceId());
+        if (it != movers.end() && now > it->second.seenAt) {
+            const engine::Vec2 v =
+                (p - it->second.position) * (1.0f / static_cast<float>(now - it->second.seenAt));
+            // a body that jumped (a new run starting) has no useful speed yet
+            m.velocity = std::sqrt(Dot(v, v)) < 20.0f ? v : engine::Vec2(0, 0);
+        }
+        next[b->InstanceId()] = m;
+    }
+    movers.swap(next);
+}
+
+bool HumanBot::Danger(const std::vector<engine::Vec2>& ahead) const {
+    for (const auto& [id, m] : movers)
+        for (double t = 0; t <= DangerSeconds; t += 0.25) {
+            const engine::Vec2 q = m.position + m.velocity * static_cast<float>(t);
+            for (const engine::Vec2& p : ahead)
+                if (engine::Vec2::Distance(p, q) < DangerDistance) return true;
+        }
+    // A crossing whose warning lights are on: the train may still be out of view.
+    for (Veloran::VehicleUtilites::TrainSystem* t :
+         engine.FindAll<Veloran::VehicleUtilites::TrainSystem>()) {
+        if (!t->TrainMoving()) continue;
+        engine::GameObject* body = t->Train.Get();
+        if (!body) continue;
+        const engine::Vec2 origin = t->Object().Position().XY();
+        const engine::Vec2 axis = t->Object().Right();
+        const engine::Vec2 across(-axis.y, axis.x);
+        const float rear = body->LocalPosition().x - t->TrainSize() * 0.5f;
+        for (const engine::Vec2& p : ahead) {
+            const engine::Vec2 d = p - origin;
+            if (std::fabs(Dot(d, across)) < 1.6f && rear < Dot(d, axis) + 1.5f) return true;
+        }
+    }
+    return false;
+}
+
+void HumanBot::Think(double now) {
+    if (engine.ActiveSceneIndex() != scene) {
+        scene = engine.ActiveSceneIndex();
+        Survey();
+    }
+    // A light keeps its road blocked while it is open, and a little after.
+    for (Opening& o : openings) {
+        auto* light = LightOf(o.light);
+        if (light && o.light.Get()->ActiveInHierarchy() && light->isGreen())
+            o.until = std::max(o.until, now + Clearance);
+    }
+    // (kept a while after: when a road fell free is a cue too)
+    std::erase_if(openings,
+                  [&](const Opening& o) { return o.until + 5.0 <= now || !o.light.Get(); });
+    WatchMovers(now);
+
+    Veloran::GameManager* gm = Veloran::GameManager::Instance();
+    if (!gm || !gm->LevelActive() || gm->GamePaused() || !gm->ProcessInput()) {
+        plan = {};
+        return;
+    }
+
+    // The cues on screen: crashed cars, and scoring cars standing at a red light.
+    struct Cue {
+        double since;
+        bool angry;
+        Veloran::Cars* car;
+        engine::GameObject* light;
+    };
+    std::vector<Cue> crashes, waiters;
+    std::map<int32_t, double> still;
+    for (Veloran::Cars* car : engine.FindAll<Veloran::Cars>()) {
+        if (!car->Enabled() || !Visible(car->Object().Position().XY())) continue;
+        const Veloran::CarStatus s = car->CurrentCarStatus();
+        const int32_t id = car->Object().InstanceId();
+        auto it = seenSince.find(id);
+        const double since = it == seenSince.end() ? now : it->second;
+        if (s == Veloran::CarStatus::Damaged) {
+            still[id] = since;
+            crashes.push_back({since, false, car, nullptr});
+            continue;
+        }
+        if (!car->IsWaiting() || !car->IsCountPoint()) continue;
+        engine::GameObject* obstacle = car->Obstacle();
+        engine::GameObject* lightObject = obstacle ? obstacle->Parent() : nullptr;
+        if (!lightObject || !lightObject->GetComponent<Veloran::TrafficLight>()) continue;
+        still[id] = since;
+        waiters.push_back({since, s == Veloran::CarStatus::Angry, car, lightObject});
+    }
+    seenSince.swap(still);
+
+    if (!pointer.Idle()) return;
+
+    if (plan.step != Step::None) {
+        if (now < plan.due) return;
+        const Plan p = plan;
+        plan = {};
+        auto* light = LightOf(p.light);
+        switch (p.step) {
+            case Step::Clear: {
+                auto it = std::find_if(crashes.begin(), crashes.end(), [&](const Cue& c) {
+                    return c.car->Object().InstanceId() == p.car;
+                });
+                if (it == crashes.end()) break;
+                const double hold = Uniform(0.4, 0.7);
+                Action a;
+                a.kind = Action::Kind::Hold;
+                a.time = now;
+                a.world = Aim(it->car->Object().Position().XY());
+                a.holdSeconds = hold;
+                a.source = "bot";
+                pointer.Queue(a);
+                freeAt = now + hold + Uniform(PauseMin, PauseMax);
+                break;
+            }
+            case Step::Open: {
+                auto it = std::find_if(waiters.begin(), waiters.end(), [&](const Cue& c) {
+                    return c.car->Object().InstanceId() == p.car;
+                });
+                if (!light || it == waiters.end() || light->isGreen() || !light->TakePlayerInput())
+                    break;
+                std::vector<engine::Vec2> course = Course(*p.light.Get(), it->car->Object());
+                if (now < BlockedUntil(p.light.Get(), course) || Danger(course)) {
+                    // still watching this light: look again shortly
+                    plan = p;
+                    plan.due = now + Uniform(0.25, 0.5);
+                    break;
+                }
+                const engine::Vec2 at = p.light.Get()->Position().XY();
+                Tap(Aim(at), now);
+                openings.push_back({p.light, course, now + 0.3 + Clearance});
+                if (light->OnlyDoubleTapMode()) {
+                    const bool slip =
+                        std::uniform_real_distribution<double>(0, 1)(rng) < DoubleTapSlip;
+                    const double gap = slip ? Uniform(0.55, 0.7) : Uniform(0.15, 0.3);
+                    Tap(Aim(at), now + gap);
+                    plan = {Step::CheckDouble, now + gap + Uniform(0.3, 0.5), p.car, p.light};
+                    openings.back().until += gap;
+                } else {
+                    freeAt = now + Uniform(PauseMin, PauseMax);
+                }
+                break;
+            }
+            case Step::CheckDouble:
+                if (light && light->isGreen()) {
+                    // open: let a few cars through, then close it again
+                    plan = {Step::CloseDouble, now + Uniform(1.0, 1.8), p.car, p.light};
+                } else {
+                    freeAt = now + Uniform(PauseMin, PauseMax);  // it did not take: try again
+                }
+                break;
+            case Step::CloseDouble:
+                if (light && light->isGreen() && p.light.Get()) {
+                    Tap(Aim(p.light.Get()->Position().XY()), now);
+                    freeAt = now + Uniform(PauseMin, PauseMax);
+                }
+                break;
+            case Step::None:
+                break;
+        }
+        return;
+    }
+
+    // Nothing in hand: pick the next cue.
+    const double react = Uniform(ReactMin, ReactMax);
+    if (!crashes.empty()) {
+        const Cue& c =
+            *std::min_element(crashes.begin(), crashes.end(),
+                              [](const Cue& a, const Cue& b) { return a.since < b.since; });
+        plan = {Step::Clear, std::max(c.since + react, freeAt), c.car->Object().InstanceId(), {}};
+        return;
+    }
+    std::stable_sort(waiters.begin(), waiters.end(), [](const Cue& a, const Cue& b) {
+        if (a.angry != b.angry) return a.angry;
+        return a.since < b.since;
+    });
+    for (const Cue& w : waiters) {
+        auto* light = w.light->GetComponent<Veloran::TrafficLight>();
+        if (!light || light->isGreen() || !light->TakePlayerInput()) continue;
+        const double busy = BlockedUntil(w.light, Course(*w.light, w.car->Object()));
+        if (now < busy) continue;
+        // the cue is the later of the car arriving and its road falling free
+        const double cue = std::max(w.since, busy);
+        plan = {Step::Open, std::max(cue + react, freeAt), w.car->Object().InstanceId(),
+                engine::ObjectRef(w.light)};
+        return;
+    }
+}
+
+}  // namespace sim

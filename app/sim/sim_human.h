@@ -1,0 +1,94 @@
+#pragma once
+// `--bot human`: plays as a person does. It looks only at what the camera shows: the cars on
+// screen (waiting, angry, crashed), the lights and their state, the trains, trams and planes
+// in view and a crossing's warning lights. It needs time to react, taps a little off the
+// target, does one thing at a time and now and then lets a double tap come too slowly.
+//
+// A cue (a crash, or a scoring car standing at a red light) is acted on 0.6 to 1.2 seconds
+// after it first showed, and never sooner than a short pause after the last action. Crashes
+// are cleared first, then angry cars, then the car that has waited longest. A light is opened
+// only when the road its car takes does not meet the road of a light that was open within the
+// last `Clearance` seconds (opposite straight lanes go together, crossing ones never), and
+// nothing big is about to cross the road ahead of it. Double-tap-only lights are opened
+// with a double tap, checked, and closed again after a while.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "sim_input.h"
+
+namespace sim {
+
+class HumanBot {
+  public:
+    static constexpr double ReactMin = 0.6;
+    static constexpr double ReactMax = 1.2;
+    /// A pause between two actions while the eyes move to the next target.
+    static constexpr double PauseMin = 0.3;
+    static constexpr double PauseMax = 0.5;
+    static constexpr double Clearance = 1.6;
+    /// Standard deviation and limit of the tap's miss, world units.
+    static constexpr float TapError = 0.15f;
+    static constexpr float TapErrorLimit = 0.4f;
+    /// Chance that a double tap's second tap comes too late to count.
+    static constexpr double DoubleTapSlip = 0.12;
+    /// How far ahead of a light (along its lane) a crossing vehicle is watched, and how close
+    /// it may come within the look-ahead time.
+    static constexpr float LookAhead = 9.0f;
+    static constexpr float DangerDistance = 2.6f;
+    static constexpr double DangerSeconds = 4.0;
+    /// Two courses closer than this meet (cars are about a unit wide).
+    static constexpr float MeetDistance = 1.0f;
+
+    HumanBot(engine::Engine& e, Pointer& pointer, unsigned seed);
+    void Think(double now);
+
+  private:
+    /// A light let cars go: the road they take from it, blocked for others until `until`.
+    struct Opening {
+        engine::ObjectRef light;
+        std::vector<engine::Vec2> course;
+        double until = 0;
+    };
+    struct Mover {
+        engine::Vec2 position;
+        engine::Vec2 velocity;
+        double seenAt = 0;
+    };
+    enum class Step { None, Clear, Open, CheckDouble, CloseDouble };
+    struct Plan {
+        Step step = Step::None;
+        double due = 0;
+        int32_t car = 0;          // the car of the cue
+        engine::ObjectRef light;  // the light to tap
+    };
+
+    engine::Engine& engine;
+    Pointer& pointer;
+    std::mt19937 rng;
+    int scene = -2;
+    std::vector<Opening> openings;
+    std::map<int32_t, double> seenSince;  // car object id -> when its cue first showed
+    std::map<int32_t, Mover> movers;      // extra vehicle body id -> last sighting
+    Plan plan;
+    double freeAt = 0;  // the next action comes no sooner than this
+
+    void Survey();
+    double Uniform(double a, double b);
+    engine::Vec2 Aim(engine::Vec2 target);
+    void Tap(engine::Vec2 world, double at);
+    bool Visible(engine::Vec2 p) const;
+    void WatchMovers(double now);
+    /// The road a car waiting at `light` takes from it, `LookAhead` units of it.
+    std::vector<engine::Vec2> Course(engine::GameObject& light, engine::GameObject& car) const;
+    bool Danger(const std::vector<engine::Vec2>& course) const;
+    /// Until when cars sent along `course` could meet cars that another light let go (0: no
+    /// such light lately); a time past now means the road is still blocked.
+    double BlockedUntil(const engine::GameObject* light,
+                        const std::vector<engine::Vec2>& course) const;
+};
+
+}  // namespace sim
