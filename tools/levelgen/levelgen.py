@@ -21,6 +21,15 @@ LIGHT_BEFORE = 1.0  # a light stands this far before the point where its lane en
 MAP_HALF = (18.0, 10.5)  # half size of the painted ground
 PPU = 40
 TILE = (6.0, 7.0)  # the map art is cut into tiles of this size
+# Lights, junctions and lane ends must show on a 16:9 landscape screen, clear of the HUD band
+# along the top and of the screen edges (the camera shows 28.4 x 16 units at size 8).
+PLAY_AREA = (-12.8, -7.2, 12.8, 6.8)
+RAIL_BED = "#a39a8c"
+RAIL_SLEEPER = "#7d6e5d"
+TRAM_BED = "#c9c4b8"
+TRAM_RAIL = "#80858c"
+TAXIWAY = "#9ea3a8"
+TAXIWAY_LINE = "#f5c542"
 
 THEMES = {
     "green": {"ground": "#a8c98a", "pavement": "#d9d4c7",
@@ -250,6 +259,20 @@ def deg(d):
     return math.degrees(math.atan2(d[1], d[0]))
 
 
+def in_play(p, margin=0.0):
+    x0, y0, x1, y1 = PLAY_AREA
+    return x0 + margin <= p[0] <= x1 - margin and y0 + margin <= p[1] <= y1 - margin
+
+
+def track_line(at, angle, half=24.0):
+    d = (math.cos(math.radians(angle)), math.sin(math.radians(angle)))
+    return [add(tuple(at), mul(d, -half)), add(tuple(at), mul(d, half))]
+
+
+def tram_points(t):
+    return fillet([tuple(p) for p in t["points"]], t.get("corner", 2.0))
+
+
 def build(desc, content, n):
     theme = THEMES[desc.get("theme", "green")]
     rng = random.Random(desc.get("seed", n))
@@ -293,6 +316,47 @@ def build(desc, content, n):
             {"type": "PathGroup", "SpawnDelay": rng_field(g.get("delay", [2, 5]))}]})
         groups[gname] = gid
 
+    schedulers = {}
+    for sname, sd in desc.get("schedulers", {}).items():
+        schedulers[sname] = sc.add({"name": f"Scheduler {sname}", "components": [
+            {"type": "ControlExtraVehicleSpawn", "TimeDelayRange": rng_field(sd.get("delay", [8, 14])),
+             "SpawnAlternate": sd.get("alternate", False)}]})
+
+    def under(obj, v, what):
+        if v.get("scheduler"):
+            if v["scheduler"] not in schedulers:
+                raise LevelError(f"{what}: unknown scheduler {v['scheduler']!r}")
+            obj["parent"] = schedulers[v["scheduler"]]
+        return obj
+
+    for ti, t in enumerate(desc.get("trains", [])):
+        sc.add(under({"template": "Templates/Train", "name": f"Train {ti + 1}",
+                      "transform": {"position": [rnd(t["at"][0]), rnd(t["at"][1]), 0],
+                                    "rotation": rnd(t.get("angle", 0))},
+                      "components": [{"type": "TrainSystem",
+                                      "RandomTime": rng_field(t.get("delay", [12, 25]))}]},
+                     t, f"train {ti + 1}"))
+    for ti, t in enumerate(desc.get("trams", [])):
+        pts = tram_points(t)
+        tid = sc.add({"name": f"Tram Track {ti + 1}", "components": [
+            {"type": "Spline", "Points": [[rnd(p[0]), rnd(p[1]), 0] for p in pts]}]})
+        sc.add(under({"template": "Templates/Tram", "name": f"Tram {ti + 1}",
+                      "components": [{"type": "Tram", "path": {"ref": tid, "component": "Spline"},
+                                      "TramSpawnDelay": rng_field(t.get("delay", [10, 20]))}]},
+                     t, f"tram {ti + 1}"))
+    for pi, pl in enumerate(desc.get("planes", [])):
+        sc.add(under({"template": "Templates/Plane", "name": f"Plane {pi + 1}",
+                      "transform": {"position": [rnd(pl["at"][0]), rnd(pl["at"][1]), 0],
+                                    "rotation": rnd(pl.get("angle", 0))},
+                      "components": [{"type": "StraightMovingVehicles",
+                                      "CompleteInSeconds": pl.get("seconds", 7),
+                                      "TimeDelayRange": rng_field(pl.get("delay", [15, 30]))}]},
+                     pl, f"plane {pi + 1}"))
+    for ki, k in enumerate(desc.get("stopToggles", [])):
+        sc.box(f"Stop Toggle {ki + 1}", "Untagged", "Markers", tuple(k["at"]), k.get("angle", 0),
+               tuple(k.get("size", [1.0, 1.2])),
+               extra=[{"type": "ChangeStopForCar", "ToggleValue": k.get("value", False)}])
+
     for li, lane in enumerate(desc.get("lanes", [])):
         pts = lane_points(lane, roads)
         samples = resample(pts)
@@ -321,6 +385,8 @@ def build(desc, content, n):
         # lanes that end on the same road share their end areas: one area per place
         pe, de, _ = at_length(samples, total - 2.5)
         end_area(f"{name} RoadEnd End", "RoadEnd", pe, de, (2.5, 1.0))
+        if in_play(p0, -3.0) or in_play(pts[-1], -3.0):
+            raise LevelError(f"{name}: starts or ends on screen; cars must come and go out of view")
         if count:
             pn, dn, _ = at_length(samples, total - lane.get("nearEnd", 4.6))
             end_area(f"{name} NearEnd", "NearEnd", pn, dn, (0.5, 1.0))
@@ -353,6 +419,9 @@ def build(desc, content, n):
                 if enter is None or enter[2] < 4:
                     continue
                 lp, ld, _ = at_length(samples, enter[2] - LIGHT_BEFORE)
+                if not in_play(lp):
+                    raise LevelError(f"{name}: its light at {rnd(lp[0])}, {rnd(lp[1])} is off screen "
+                                     "or under the HUD band")
                 key = (round(lp[0], 1), round(lp[1], 1))
                 if key in lights:
                     continue
@@ -368,6 +437,9 @@ def build(desc, content, n):
 
     if not lights:
         raise LevelError("the level has no traffic light")
+    for j in junctions:
+        if j.get("lights", True) and not in_play(tuple(j["at"])):
+            raise LevelError(f"the junction at {j['at']} is off screen or under the HUD band")
 
     sprite_dir = os.path.join(content, "Sprites", "City")
     os.makedirs(sprite_dir, exist_ok=True)
@@ -459,6 +531,9 @@ def paint_ground(desc, theme, roads, junctions, rng, ground, bridge):
     cell = desc.get("lot", 2.2)
     clear = ROAD_WIDTH / 2 + 0.45 + cell * 0.72
     road_pts = [[tuple(q) for q in r["points"]] for r in ground_roads]
+    road_pts += [track_line(t["at"], t.get("angle", 0)) for t in desc.get("trains", [])]
+    road_pts += [tram_points(t) for t in desc.get("trams", [])]
+    road_pts += [track_line(p["at"], p.get("angle", 0)) for p in desc.get("planes", [])]
     waters = [[tuple(q) for q in wt["points"]] for wt in desc.get("water", [])]
     reserved = [d["rect"] for d in desc.get("decor", []) if "rect" in d]
     placed = []
@@ -493,24 +568,47 @@ def paint_ground(desc, theme, roads, junctions, rng, ground, bridge):
             x0, y0, x1, y1 = d["rect"]
             rect(ground, ((x0 + x1) / 2, (y0 + y1) / 2), (x1 - x0, y1 - y0), theme["pavement"], 0.2,
                  {"color": "#b7b1a3", "width": 0.08})
+    # taxiways and rail beds lie under the roads that cross them
+    for pl in desc.get("planes", []):
+        tl = track_line(pl["at"], pl.get("angle", 0))
+        line(ground, tl, 3.4, TAXIWAY)
+        centre_marks(ground, tl, [], "solid")
+    for t in desc.get("trains", []):
+        tl = track_line(t["at"], t.get("angle", 0))
+        line(ground, tl, 1.7, RAIL_BED)
+        d = norm(sub(tl[1], tl[0]))
+        smp = resample(tl, 0.05)
+        k = 0.0
+        while k < smp[-1][2]:
+            quad(ground, at_length(smp, k)[0], d, 0.22, 1.35, RAIL_SLEEPER)
+            k += 0.7
+    for t in desc.get("trams", []):
+        tp = tram_points(t)
+        line(ground, tp, 1.5, TRAM_BED)
     # pavements, asphalt and markings (ground roads), then the bridge deck on its own sprite
     for r in ground_roads:
         pts = [tuple(p) for p in r["points"]]
         target = ground
         line(target, pts, ROAD_WIDTH + 0.8, theme["pavement"])
-    for j in junctions:
+    art_junctions = [j for j in junctions if j.get("art", True)]
+    for j in art_junctions:
         rect(ground, tuple(j["at"]), (2 * j.get("size", 1.2) + 0.8,) * 2, theme["pavement"], 0.5)
     for r in ground_roads:
         pts = [tuple(p) for p in r["points"]]
         line(ground, pts, ROAD_WIDTH + 0.12, ASPHALT_EDGE)
         line(ground, pts, ROAD_WIDTH, ASPHALT)
-    for j in junctions:
+    for j in art_junctions:
         rect(ground, tuple(j["at"]), (2 * j.get("size", 1.2),) * 2, ASPHALT)
     for r in ground_roads:
         centre_marks(ground, [tuple(p) for p in r["points"]], junctions, r.get("marking", "dashed"))
-    for j in junctions:
+    for j in art_junctions:
         if j.get("crossings", True):
             zebras(ground, j, roads)
+    # tram rails run over the asphalt, flush with it
+    for t in desc.get("trams", []):
+        tp = tram_points(t)
+        for side in (0.36, -0.36):
+            line(ground, offset_polyline(tp, side), 0.09, TRAM_RAIL)
     for r in ground_roads:
         if r.get("bridge"):
             paint_bridge(bridge, r, junctions)
