@@ -163,6 +163,48 @@ bool HumanBot::Danger(const std::vector<engine::Vec2>& ahead) const {
     return false;
 }
 
+bool HumanBot::CrossingBlocked(const std::vector<engine::Vec2>& course) const {
+    // Where the course meets rails: a train's line, or a tram's track.
+    std::vector<size_t> meets;
+    for (size_t i = 0; i < course.size(); ++i) {
+        bool on = false;
+        for (Veloran::VehicleUtilites::TrainSystem* t :
+             engine.FindAll<Veloran::VehicleUtilites::TrainSystem>(true)) {
+            const engine::Vec2 axis = t->Object().Right();
+            const engine::Vec2 d = course[i] - t->Object().Position().XY();
+            if (std::fabs(Dot(d, engine::Vec2(-axis.y, axis.x))) < 1.0f) on = true;
+        }
+        for (Veloran::VehicleUtilites::Tram* t :
+             engine.FindAll<Veloran::VehicleUtilites::Tram>(true)) {
+            engine::spline::Spline* track = t->path.Get();
+            if (!track) continue;
+            const float f = track->ClosestPointFraction(engine::Vec3(course[i], 0));
+            if (engine::Vec2::Distance(track->GetPosition(f).XY(), course[i]) < 1.2f) on = true;
+        }
+        if (on) meets.push_back(i);
+    }
+    if (meets.empty()) return false;
+    // A car standing from the rails to a car length and a half past them.
+    const size_t last = std::min(course.size() - 1, meets.back() + 4);
+    for (Veloran::Cars* car : engine.FindAll<Veloran::Cars>()) {
+        if (!car->Enabled() || car->IsMoving()) continue;
+        const engine::Vec2 at = car->Object().Position().XY();
+        for (size_t i = meets.front(); i <= last; ++i)
+            if (engine::Vec2::Distance(at, course[i]) < 0.8f) return true;
+    }
+    return false;
+}
+
+int HumanBot::QueueAt(engine::GameObject& light, Veloran::Cars& car) const {
+    int n = 0;
+    const engine::Vec2 at = light.Position().XY();
+    for (Veloran::Cars* other : engine.FindAll<Veloran::Cars>())
+        if (other->Enabled() && other->CurrentPath() == car.CurrentPath() && !other->IsMoving() &&
+            engine::Vec2::Distance(other->Object().Position().XY(), at) < 6.0f)
+            ++n;
+    return n;
+}
+
 void HumanBot::Think(double now) {
     if (engine.ActiveSceneIndex() != scene) {
         scene = engine.ActiveSceneIndex();
@@ -217,6 +259,10 @@ void HumanBot::Think(double now) {
     if (!pointer.Idle()) return;
 
     if (plan.step != Step::None) {
+        // a green light is closed at once when something comes
+        if (plan.step == Step::CloseDouble && now < plan.due &&
+            (Danger(plan.course) || CrossingBlocked(plan.course)))
+            plan.due = now;
         if (now < plan.due) return;
         const Plan p = plan;
         plan = {};
@@ -245,21 +291,28 @@ void HumanBot::Think(double now) {
                 if (!light || it == waiters.end() || light->isGreen() || !light->TakePlayerInput())
                     break;
                 std::vector<engine::Vec2> course = Course(*p.light.Get(), it->car->Object());
-                if (now < BlockedUntil(p.light.Get(), course) || Danger(course)) {
+                if (now < BlockedUntil(p.light.Get(), course) || Danger(course) ||
+                    CrossingBlocked(course)) {
                     // still watching this light: look again shortly
                     plan = p;
                     plan.due = now + Uniform(0.25, 0.5);
                     break;
                 }
                 const engine::Vec2 at = p.light.Get()->Position().XY();
+                const int queue = QueueAt(*p.light.Get(), *it->car);
                 Tap(Aim(at), now);
                 openings.push_back({p.light, course, now + 0.3 + Clearance});
-                if (light->OnlyDoubleTapMode()) {
+                if (light->OnlyDoubleTapMode() || queue >= GreenQueue) {
                     const bool slip =
                         std::uniform_real_distribution<double>(0, 1)(rng) < DoubleTapSlip;
                     const double gap = slip ? Uniform(0.55, 0.7) : Uniform(0.15, 0.3);
                     Tap(Aim(at), now + gap);
-                    plan = {Step::CheckDouble, now + gap + Uniform(0.3, 0.5), p.car, p.light};
+                    plan = {Step::CheckDouble,
+                            now + gap + Uniform(0.3, 0.5),
+                            p.car,
+                            p.light,
+                            course,
+                            queue};
                     openings.back().until += gap;
                 } else {
                     freeAt = now + Uniform(PauseMin, PauseMax);
@@ -267,9 +320,14 @@ void HumanBot::Think(double now) {
                 break;
             }
             case Step::CheckDouble:
-                if (light && light->isGreen()) {
-                    // open: let a few cars through, then close it again
-                    plan = {Step::CloseDouble, now + Uniform(1.0, 1.8), p.car, p.light};
+                if (light && light->IsGreen()) {
+                    // open: let the queue through, then close it again
+                    plan = p;
+                    plan.step = Step::CloseDouble;
+                    plan.due = now + Uniform(0.8, 1.4) + 0.9 * std::min(p.queue, 5);
+                } else if (light && light->isGreen()) {
+                    // only the first tap took: one car goes on yellow
+                    freeAt = now + Uniform(PauseMin, PauseMax);
                 } else {
                     freeAt = now + Uniform(PauseMin, PauseMax);  // it did not take: try again
                 }

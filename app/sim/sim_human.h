@@ -9,8 +9,10 @@
 // are cleared first, then angry cars, then the car that has waited longest. A light is opened
 // only when the road its car takes does not meet the road of a light that was open within the
 // last `Clearance` seconds (opposite straight lanes go together, crossing ones never), and
-// nothing big is about to cross the road ahead of it. Double-tap-only lights are opened
-// with a double tap, checked, and closed again after a while.
+// nothing big is about to cross the road ahead of it; nor when the cars past a level crossing
+// stand so far back that one more would wait on the rails. Double-tap-only lights are opened
+// with a double tap, checked, and closed again once the queue has gone; so is any light with a
+// queue of `GreenQueue` cars or more. A green light is closed at once when danger shows.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,6 +21,10 @@
 
 #include "engine/core/core.h"
 #include "sim_input.h"
+
+namespace Veloran {
+class Cars;
+}
 
 namespace sim {
 
@@ -35,9 +41,11 @@ class HumanBot {
     static constexpr float TapErrorLimit = 0.4f;
     /// Chance that a double tap's second tap comes too late to count.
     static constexpr double DoubleTapSlip = 0.12;
+    /// A queue this long is let go on green rather than car by car.
+    static constexpr int GreenQueue = 3;
     /// How far ahead of a light (along its lane) a crossing vehicle is watched, and how close
     /// it may come within the look-ahead time.
-    static constexpr float LookAhead = 9.0f;
+    static constexpr float LookAhead = 11.0f;
     static constexpr float DangerDistance = 2.6f;
     static constexpr double DangerSeconds = 4.0;
     /// Two courses closer than this meet (cars are about a unit wide).
@@ -62,8 +70,10 @@ class HumanBot {
     struct Plan {
         Step step = Step::None;
         double due = 0;
-        int32_t car = 0;          // the car of the cue
-        engine::ObjectRef light;  // the light to tap
+        int32_t car = 0;                   // the car of the cue
+        engine::ObjectRef light;           // the light to tap
+        std::vector<engine::Vec2> course;  // where its cars go
+        int queue = 1;                     // cars standing at it when it was opened
     };
 
     engine::Engine& engine;
@@ -85,6 +95,11 @@ class HumanBot {
     /// The road a car waiting at `light` takes from it, `LookAhead` units of it.
     std::vector<engine::Vec2> Course(engine::GameObject& light, engine::GameObject& car) const;
     bool Danger(const std::vector<engine::Vec2>& course) const;
+    /// Whether a car stands on the rails the course crosses, or just past them: a car sent
+    /// now would have to stop on the track.
+    bool CrossingBlocked(const std::vector<engine::Vec2>& course) const;
+    /// Cars standing in the queue of `car`'s lane, within a few car lengths of `light`.
+    int QueueAt(engine::GameObject& light, Veloran::Cars& car) const;
     /// Until when cars sent along `course` could meet cars that another light let go (0: no
     /// such light lately); a time past now means the road is still blocked.
     double BlockedUntil(const engine::GameObject* light,

@@ -22,8 +22,8 @@ MAP_HALF = (18.0, 10.5)  # half size of the painted ground
 PPU = 40
 TILE = (6.0, 7.0)  # the map art is cut into tiles of this size
 # Lights, junctions and lane ends must show on a 16:9 landscape screen, clear of the HUD band
-# along the top and of the screen edges (the camera shows 28.4 x 16 units at size 8).
-PLAY_AREA = (-12.8, -7.2, 12.8, 6.8)
+# along the top (2.9 units) and of the screen edges (the camera shows 28.4 x 16 units at size 8).
+PLAY_AREA = (-12.8, -7.2, 12.8, 4.9)
 RAIL_BED = "#a39a8c"
 RAIL_SLEEPER = "#7d6e5d"
 TRAM_BED = "#c9c4b8"
@@ -320,7 +320,8 @@ def build(desc, content, n):
     for sname, sd in desc.get("schedulers", {}).items():
         schedulers[sname] = sc.add({"name": f"Scheduler {sname}", "components": [
             {"type": "ControlExtraVehicleSpawn", "TimeDelayRange": rng_field(sd.get("delay", [8, 14])),
-             "SpawnAlternate": sd.get("alternate", False)}]})
+             "SpawnAlternate": sd.get("alternate", False),
+             "CreateCopy": sd.get("copies", 0) > 0, "copiesCount": max(1, sd.get("copies", 0))}]})
 
     def under(obj, v, what):
         if v.get("scheduler"):
