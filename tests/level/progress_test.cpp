@@ -1,6 +1,7 @@
 // Saved progress: loading, raising results, the cloud text and its merge, crash safety.
 #include <gtest/gtest.h>
 
+#include "ViruVeveva/FileUtils/Nrbf.h"
 #include "engine/core/log.h"
 #include "level_fixture.h"
 
@@ -211,6 +212,34 @@ TEST_F(ProgressTest, MissingFileWithAGoodBackupLoadsTheBackup) {
     GameProgress::SetStar(4, 1, false);
     EXPECT_EQ(StoredStates(), (States{Z, S3, S6, S2, S1}));
     EXPECT_EQ(StoredStates("Backup_progress.ank"), rich);
+}
+
+TEST_F(ProgressTest, AFileOfAnotherKindGivesWayToTheBackup) {
+    using namespace ViruVeveva::FileUtils;
+    const States rich{Z, S3, S6, S2, Z};
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"a setting", Nrbf::WriteSaveGraph(Nrbf::SaveGraph(true))},
+        {"a null object", Nrbf::WriteSaveGraph(Nrbf::NullObject{})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetProcessState();
+        std::filesystem::remove(data.At("progress.ank.unreadable"));
+        StoreStates(rich, "Backup_progress.ank");
+        std::ofstream(data.At("progress.ank"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        GameProgress::Load(Slots, false);
+        EXPECT_EQ(GameProgress::StarsReceived, rich);
+        GameProgress::SetStar(4, 1, false);
+        EXPECT_EQ(StoredStates("Backup_progress.ank"), rich);
+        EXPECT_EQ(engine::Platform::ReadFile(data.At("progress.ank.unreadable")),
+                  std::string(c.bytes.begin(), c.bytes.end()));
+    }
 }
 
 TEST_F(ProgressTest, UndefinedValuesCountAsLockedInComparisons) {

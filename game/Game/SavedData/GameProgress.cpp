@@ -102,17 +102,17 @@ std::optional<std::vector<LevelState>> GameProgress::FromCloudText(std::string_v
 }
 
 void GameProgress::Load(int totalLevels, bool useCloud) {
-    const std::optional<GameSaveArray> record =
-        GameSaveFile::Load(engine::Platform::DataFolder(), FileName);
+    // A file that holds no level states (another kind of file in its place) is no progress:
+    // it gives way to the backup like a damaged one, so the next save cannot copy it over.
+    const std::optional<GameSaveArray> record = GameSaveFile::Load(
+        engine::Platform::DataFolder(), FileName,
+        [](const GameSaveArray& stored) { return stored.GetLevelStates(0).has_value(); });
     if (record) {
-        if (auto stored = record->GetLevelStates(0)) {
-            WarnOfUndefinedStates(fmt::format("\"{}\"", FileName), *stored);
-            std::vector<LevelState> loaded = Resized(*stored, totalLevels);
-            if (!StarsReceived || GetStarsNumber(loaded) > GetStarsNumber(*StarsReceived)) {
-                StarsReceived = std::move(loaded);
-            }
-        } else {
-            engine::Log::Errorf("\"{}\" holds no level states; its content is not used", FileName);
+        const std::vector<LevelState> stored = record->GetLevelStates(0).value();
+        WarnOfUndefinedStates(fmt::format("\"{}\"", FileName), stored);
+        std::vector<LevelState> loaded = Resized(stored, totalLevels);
+        if (!StarsReceived || GetStarsNumber(loaded) > GetStarsNumber(*StarsReceived)) {
+            StarsReceived = std::move(loaded);
         }
     } else if (useCloud) {
         if (engine::CloudSave* cloud = CloudProvider()) cloud->Load();

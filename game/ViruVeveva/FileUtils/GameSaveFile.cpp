@@ -188,13 +188,33 @@ std::string GameSaveFile::BackupName(std::string_view fileName) {
     return std::string(BackupPrefix) + std::string(fileName);
 }
 
-std::optional<GameSaveArray> GameSaveFile::Load(const fs::path& folder, std::string_view fileName) {
+namespace {
+
+// Turns a decoded file that holds nothing `usable` accepts into an unusable one.
+void CheckUsable(FileRead& read, const std::function<bool(const GameSaveArray&)>& usable,
+                 const fs::path& path) {
+    if (!usable) return;
+    const bool refused = read.status == ReadStatus::Null ||
+                         (read.status == ReadStatus::Record && !usable(*read.record));
+    if (!refused) return;
+    read.status = ReadStatus::Unreadable;
+    read.record.reset();
+    read.detail =
+        fmt::format("Unusable save data in \"{}\": it holds another kind of record", path.string());
+}
+
+}  // namespace
+
+std::optional<GameSaveArray> GameSaveFile::Load(
+    const fs::path& folder, std::string_view fileName,
+    const std::function<bool(const GameSaveArray&)>& usable) {
     const std::string backupName = BackupName(fileName);
     // A save killed half-way leaves its temporary file; the stored files are whole either way.
     engine::Platform::RemoveLeftoverTempFiles((folder / fs::path(fileName)).string());
     engine::Platform::RemoveLeftoverTempFiles((folder / fs::path(backupName)).string());
 
     FileRead main = ReadStoredFile(folder / fs::path(fileName));
+    CheckUsable(main, usable, folder / fs::path(fileName));
     switch (main.status) {
         case ReadStatus::Record:
             return std::move(main.record);
@@ -212,6 +232,7 @@ std::optional<GameSaveArray> GameSaveFile::Load(const fs::path& folder, std::str
     const bool copyMain = main.status == ReadStatus::Unreadable;
 
     FileRead backup = ReadStoredFile(folder / fs::path(backupName));
+    CheckUsable(backup, usable, folder / fs::path(backupName));
     if (backup.status != ReadStatus::Record) {
         if (mainPresent) {
             KeepUnreadable(folder, fileName, main, copyMain && IsLink(folder / fs::path(fileName)));

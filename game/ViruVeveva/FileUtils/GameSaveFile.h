@@ -9,6 +9,7 @@
 // name is taken).
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +65,11 @@ class GameSaveFile {
     /// file is first copied aside and then replaced whole (a folder or a file that cannot be
     /// read is moved aside). Without a backup record an unusable file is moved aside at once
     /// (a link to it is left in place, its bytes copied, to be written through later).
-    static std::optional<GameSaveArray> Load(const std::filesystem::path& folder,
-                                             std::string_view fileName);
+    /// With `usable`, a file holding a null object or a record that `usable` refuses (another
+    /// kind of file copied in its place) counts as unusable too, and so gives way to the backup.
+    static std::optional<GameSaveArray> Load(
+        const std::filesystem::path& folder, std::string_view fileName,
+        const std::function<bool(const GameSaveArray&)>& usable = nullptr);
 
     /// Writes `save` as `fileName` in `folder`, crash-safe. With KeepPrevious the current file
     /// is first copied to its backup name. Returns false (and logs why) when anything in that
