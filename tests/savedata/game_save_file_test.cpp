@@ -199,6 +199,16 @@ TEST_F(GameSaveFileTest, EveryDamageIsKeptOnceUnderANumberOfItsOwn) {
     EXPECT_FALSE(fs::exists(At("progress.ank.unreadable.3")));
 }
 
+TEST_F(GameSaveFileTest, AnOversizedUnreadableFileIsKeptWhole) {
+    Bytes huge = Damaged();
+    huge.resize(GameSaveFile::MaxFileBytes + 10, 0x5a);
+    Put(Progress, huge);
+    Put(Backup, Fixture("progress-mixed-27.ank"));
+    EXPECT_EQ(GameSaveFile::Load(folder, Progress)->GetLevelStates(0), Mixed27());
+    EXPECT_EQ(Get("progress.ank.unreadable"), huge);
+    EXPECT_EQ(Get(Progress), Fixture("progress-mixed-27.ank"));
+}
+
 TEST_F(GameSaveFileTest, UnreadableFileWithoutBackupGivesNoRecord) {
     Put("setting.ank", Damaged());
     LogCapture log;

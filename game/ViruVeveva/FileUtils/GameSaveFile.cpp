@@ -47,6 +47,7 @@ struct FileRead {
     ReadStatus status = ReadStatus::Missing;
     std::string detail;  // why there is no record (missing, inaccessible, unreadable)
     std::vector<std::uint8_t> bytes;
+    bool whole = false;  // `bytes` are the whole file (it is not longer than MaxFileBytes)
     std::optional<GameSaveArray> record;
 };
 
@@ -92,7 +93,10 @@ FileRead ReadStoredFile(const fs::path& path) {
             readError = errno;
             break;
         }
-        if (n == 0) break;
+        if (n == 0) {
+            read.whole = true;
+            break;
+        }
         buffer.insert(buffer.end(), chunk, chunk + n);
     }
     ::close(fd);
@@ -229,7 +233,7 @@ std::optional<GameSaveArray> GameSaveFile::Load(
     const bool mainPresent = main.status != ReadStatus::Missing;
     // Bytes that were read are copied aside and the file is replaced whole later on (a link
     // stays a link); a folder or a file that cannot be read has to leave its place.
-    const bool copyMain = main.status == ReadStatus::Unreadable;
+    const bool copyMain = main.status == ReadStatus::Unreadable && main.whole;
 
     FileRead backup = ReadStoredFile(folder / fs::path(backupName));
     CheckUsable(backup, usable, folder / fs::path(backupName));
@@ -245,10 +249,9 @@ std::optional<GameSaveArray> GameSaveFile::Load(
     }
 
     // Put the record back under the file's own name: otherwise the next save would copy
-    // whatever stands there over the backup. The unreadable file is kept first, and a file is
-    // only ever replaced whole, so a kill at any point leaves the backup and either the old or
-    // the restored file.
-    // The unusable file is never replaced before it is kept.
+    // whatever stands there over the backup. The unusable file is kept first (and never
+    // replaced when that fails), and a file is only ever replaced whole, so a kill at any
+    // point leaves the backup and either the old or the restored file.
     const bool kept = !mainPresent || KeepUnreadable(folder, fileName, main, copyMain);
     if (auto error = kept ? WriteFileAtomically(folder, fileName, backup.bytes) : std::nullopt) {
         engine::Log::Errorf("Could not restore \"{}\" from \"{}\": {}", fileName, backupName,
