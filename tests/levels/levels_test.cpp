@@ -164,10 +164,25 @@ TEST_P(Levels, StartedLevelSpawnsCarsWithoutErrors) {
 /// Remembers the frame of a car's last contact with another body.
 class ContactProbe : public engine::Behaviour {
   public:
-    void OnContactEnter(const engine::Contact2D&) override { lastContact = frame; }
+    void OnContactEnter(const engine::Contact2D& c) override {
+        lastContact = frame;
+        lastOther = c.otherCollider ? c.otherCollider->Object().Name() : "?";
+    }
     static inline int64_t frame = 0;
     int64_t lastContact = -1;
+    std::string lastOther;
 };
+
+// Whether a train, tram or plane (a kinematic body, which no wreck holds back) touches the
+// car: while it does, it carries the wreck along.
+bool Carried(const engine::GameObject& car, float length) {
+    for (engine::Collider2D* c : engine::Physics().OverlapCircleAll(
+             car.Position().XY(), 0.6f * length, engine::LayerMask::All()))
+        if (c->AttachedRigidbody() && !c->IsTrigger() &&
+            c->AttachedRigidbody()->Type() == engine::BodyType::Kinematic)
+            return true;
+    return false;
+}
 
 int64_t IntField(const ViruVeveva::GameEvent& ev, std::string_view key) {
     const ViruVeveva::GameEventValue* v = ev.Find(key);
@@ -260,13 +275,16 @@ TEST_P(Levels, AllLightsGreenForAMinute) {
             const engine::Vec2 at = o.Position().XY();
             if (it == wrecks.end()) {
                 it = wrecks.emplace(&o, Wreck{at, car->BodyCollider()->Size().x, 0, frame}).first;
-            } else if (probe->lastContact >= frame - 1) {
+            } else if (probe->lastContact >= frame - 1 ||
+                       Carried(o, car->BodyCollider()->Size().x)) {
                 it->second.anchor = at;
             }
             Wreck& w = it->second;
             w.worst = std::max(w.worst, engine::Vec2::Distance(at, w.anchor));
             EXPECT_LE(w.worst, 1.2f * w.length)
-                << o.Name() << " slid " << w.worst << " from where it came to rest";
+                << o.Name() << " slid " << w.worst << " from where it came to rest; last contact "
+                << probe->lastOther << " at frame " << probe->lastContact << ", crashed at "
+                << w.since;
         }
         if (HasFailure()) break;
     }

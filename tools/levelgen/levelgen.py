@@ -353,6 +353,13 @@ def build(desc, content, n):
                                       "CompleteInSeconds": pl.get("seconds", 7),
                                       "TimeDelayRange": rng_field(pl.get("delay", [15, 30]))}]},
                      pl, f"plane {pi + 1}"))
+    # a scheduler that makes copies makes them of its first vehicle's template
+    for sname, sid in schedulers.items():
+        if desc["schedulers"][sname].get("copies", 0) > 0:
+            first = next((o for o in sc.objects if o.get("parent") == sid), None)
+            if first is None:
+                raise LevelError(f"scheduler {sname}: copies of what? It has no vehicle")
+            sc.objects[sid - 1]["components"][0]["CopyTemplate"] = first["template"]
     for ki, k in enumerate(desc.get("stopToggles", [])):
         sc.box(f"Stop Toggle {ki + 1}", "Untagged", "Markers", tuple(k["at"]), k.get("angle", 0),
                tuple(k.get("size", [1.0, 1.2])),
