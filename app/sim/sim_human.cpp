@@ -67,6 +67,7 @@ void HumanBot::Survey() {
     seenSince.clear();
     movers.clear();
     plan = {};
+    greens.clear();
     freeAt = 0;
 }
 
@@ -205,6 +206,43 @@ int HumanBot::QueueAt(engine::GameObject& light, Veloran::Cars& car) const {
     return n;
 }
 
+bool HumanBot::Queued(engine::GameObject& light) const {
+    const engine::Vec2 at = light.Position().XY();
+    const engine::Vec2 fwd = light.Right();
+    const engine::Vec2 side(-fwd.y, fwd.x);
+    for (Veloran::Cars* car : engine.FindAll<Veloran::Cars>()) {
+        if (!car->Enabled() || !car->IsCountPoint()) continue;
+        const engine::Vec2 d = car->Object().Position().XY() - at;
+        const float along = Dot(d, fwd);
+        if (along < -QueueReach || along > 0.3f || std::fabs(Dot(d, side)) > 0.8f) continue;
+        if (Dot(car->Object().Right(), fwd) > 0.5f) return true;
+    }
+    return false;
+}
+
+double HumanBot::CloseDue(const Green& g,
+                          const std::vector<std::vector<engine::Vec2>>& waitingCourses) const {
+    double cue = 1e9;
+    if (g.dangerSince >= 0) cue = std::min(cue, g.dangerSince);
+    if (g.emptySince >= 0) cue = std::min(cue, g.emptySince);
+    for (const std::vector<engine::Vec2>& course : waitingCourses) {
+        bool meet = false;
+        for (const engine::Vec2& p : course) {
+            for (const engine::Vec2& q : g.course)
+                if (engine::Vec2::Distance(p, q) < MeetDistance) {
+                    meet = true;
+                    break;
+                }
+            if (meet) break;
+        }
+        if (meet) {
+            cue = std::min(cue, g.openedAt + LongestGreen);
+            break;
+        }
+    }
+    return cue;
+}
+
 void HumanBot::Think(double now) {
     if (engine.ActiveSceneIndex() != scene) {
         scene = engine.ActiveSceneIndex();
@@ -258,11 +296,24 @@ void HumanBot::Think(double now) {
 
     if (!pointer.Idle()) return;
 
+    // The lights left green, seen from the corner of the eye: their queues and their roads.
+    std::erase_if(greens, [&](const Green& g) {
+        auto* light = LightOf(g.light);
+        return !light || !g.light.Get()->ActiveInHierarchy() || !light->IsGreen();
+    });
+    for (Green& g : greens) {
+        const bool danger = Danger(g.course) || CrossingBlocked(g.course);
+        if (!danger)
+            g.dangerSince = -1;
+        else if (g.dangerSince < 0)
+            g.dangerSince = now;
+        if (Queued(*g.light.Get()))
+            g.emptySince = -1;
+        else if (g.emptySince < 0)
+            g.emptySince = now;
+    }
+
     if (plan.step != Step::None) {
-        // a green light is closed at once when something comes
-        if (plan.step == Step::CloseDouble && now < plan.due &&
-            (Danger(plan.course) || CrossingBlocked(plan.course)))
-            plan.due = now;
         if (now < plan.due) return;
         const Plan p = plan;
         plan = {};
@@ -307,12 +358,8 @@ void HumanBot::Think(double now) {
                         std::uniform_real_distribution<double>(0, 1)(rng) < DoubleTapSlip;
                     const double gap = slip ? Uniform(0.55, 0.7) : Uniform(0.15, 0.3);
                     Tap(Aim(at), now + gap);
-                    plan = {Step::CheckDouble,
-                            now + gap + Uniform(0.3, 0.5),
-                            p.car,
-                            p.light,
-                            course,
-                            queue};
+                    plan = {Step::CheckDouble, now + gap + Uniform(0.3, 0.5), p.car, p.light,
+                            course};
                     openings.back().until += gap;
                 } else {
                     freeAt = now + Uniform(PauseMin, PauseMax);
@@ -321,22 +368,18 @@ void HumanBot::Think(double now) {
             }
             case Step::CheckDouble:
                 if (light && light->IsGreen()) {
-                    // open: let the queue through, then close it again
-                    plan = p;
-                    plan.step = Step::CloseDouble;
-                    plan.due = now + Uniform(0.8, 1.4) + 0.9 * std::min(p.queue, 5);
-                } else if (light && light->isGreen()) {
-                    // only the first tap took: one car goes on yellow
-                    freeAt = now + Uniform(PauseMin, PauseMax);
-                } else {
-                    freeAt = now + Uniform(PauseMin, PauseMax);  // it did not take: try again
+                    // open: the eyes move on; the light is closed once its queue has gone
+                    greens.push_back({p.light, p.course, now, -1, -1, Uniform(ReactMin, ReactMax)});
                 }
+                // (only the first tap took: one car goes on yellow; none took: try again)
+                freeAt = now + Uniform(PauseMin, PauseMax);
                 break;
-            case Step::CloseDouble:
-                if (light && light->isGreen() && p.light.Get()) {
+            case Step::Close:
+                if (light && light->IsGreen() && p.light.Get()) {
                     Tap(Aim(p.light.Get()->Position().XY()), now);
                     freeAt = now + Uniform(PauseMin, PauseMax);
                 }
+                std::erase_if(greens, [&](const Green& g) { return g.light == p.light; });
                 break;
             case Step::None:
                 break;
@@ -345,6 +388,23 @@ void HumanBot::Think(double now) {
     }
 
     // Nothing in hand: pick the next cue.
+    std::stable_sort(waiters.begin(), waiters.end(), [](const Cue& a, const Cue& b) {
+        if (a.angry != b.angry) return a.angry;
+        return a.since < b.since;
+    });
+    std::vector<std::vector<engine::Vec2>> waitingCourses;
+    for (const Cue& w : waiters) waitingCourses.push_back(Course(*w.light, w.car->Object()));
+    auto closeGreen = [&](bool dangerOnly) {
+        for (const Green& g : greens) {
+            if (dangerOnly && g.dangerSince < 0) continue;
+            const double cue = CloseDue(g, waitingCourses);
+            if (cue > now) continue;
+            plan = {Step::Close, std::max(cue + g.react, freeAt), 0, g.light, g.course};
+            return true;
+        }
+        return false;
+    };
+    if (closeGreen(true)) return;
     const double react = Uniform(ReactMin, ReactMax);
     if (!crashes.empty()) {
         const Cue& c =
@@ -353,14 +413,12 @@ void HumanBot::Think(double now) {
         plan = {Step::Clear, std::max(c.since + react, freeAt), c.car->Object().InstanceId(), {}};
         return;
     }
-    std::stable_sort(waiters.begin(), waiters.end(), [](const Cue& a, const Cue& b) {
-        if (a.angry != b.angry) return a.angry;
-        return a.since < b.since;
-    });
-    for (const Cue& w : waiters) {
+    if (closeGreen(false)) return;
+    for (size_t i = 0; i < waiters.size(); ++i) {
+        const Cue& w = waiters[i];
         auto* light = w.light->GetComponent<Veloran::TrafficLight>();
         if (!light || light->isGreen() || !light->TakePlayerInput()) continue;
-        const double busy = BlockedUntil(w.light, Course(*w.light, w.car->Object()));
+        const double busy = BlockedUntil(w.light, waitingCourses[i]);
         if (now < busy) continue;
         // the cue is the later of the car arriving and its road falling free
         const double cue = std::max(w.since, busy);

@@ -4,15 +4,18 @@
 // in view and a crossing's warning lights. It needs time to react, taps a little off the
 // target, does one thing at a time and now and then lets a double tap come too slowly.
 //
-// A cue (a crash, or a scoring car standing at a red light) is acted on 0.6 to 1.2 seconds
-// after it first showed, and never sooner than a short pause after the last action. Crashes
-// are cleared first, then angry cars, then the car that has waited longest. A light is opened
-// only when the road its car takes does not meet the road of a light that was open within the
-// last `Clearance` seconds (opposite straight lanes go together, crossing ones never), and
-// nothing big is about to cross the road ahead of it; nor when the cars past a level crossing
-// stand so far back that one more would wait on the rails. Double-tap-only lights are opened
-// with a double tap, checked, and closed again once the queue has gone; so is any light with a
-// queue of `GreenQueue` cars or more. A green light is closed at once when danger shows.
+// A cue (a crash, a scoring car standing at a red light, a green light whose queue has gone or
+// that something big is about to cross) is acted on 0.6 to 1.2 seconds after it first showed,
+// and never sooner than a short pause after the last action. Danger on an open road comes
+// first, then crashes, then green lights to close, then angry cars, then the car that has
+// waited longest. A light is opened only when the road its car takes does not meet the road of
+// a light that was open within the last `Clearance` seconds (opposite straight lanes go
+// together, crossing ones never), and nothing big is about to cross the road ahead of it; nor
+// when the cars past a level crossing stand so far back that one more would wait on the rails.
+// Double-tap-only lights, and lights with a queue of `GreenQueue` cars or more, are opened with
+// a double tap and checked; the eyes then move on, and the light is closed once its queue has
+// gone, when danger shows, or when it has been open `LongestGreen` seconds while a car waits
+// on a road it blocks.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -42,7 +45,11 @@ class HumanBot {
     /// Chance that a double tap's second tap comes too late to count.
     static constexpr double DoubleTapSlip = 0.12;
     /// A queue this long is let go on green rather than car by car.
-    static constexpr int GreenQueue = 3;
+    static constexpr int GreenQueue = 2;
+    /// A green light is closed after this long when it keeps another car waiting.
+    static constexpr double LongestGreen = 7.0;
+    /// The stretch before a light that is watched for its queue (cars standing or coming).
+    static constexpr float QueueReach = 5.0f;
     /// How far ahead of a light (along its lane) a crossing vehicle is watched, and how close
     /// it may come within the look-ahead time.
     static constexpr float LookAhead = 11.0f;
@@ -66,14 +73,22 @@ class HumanBot {
         engine::Vec2 velocity;
         double seenAt = 0;
     };
-    enum class Step { None, Clear, Open, CheckDouble, CloseDouble };
+    enum class Step { None, Clear, Open, CheckDouble, Close };
     struct Plan {
         Step step = Step::None;
         double due = 0;
         int32_t car = 0;                   // the car of the cue
         engine::ObjectRef light;           // the light to tap
         std::vector<engine::Vec2> course;  // where its cars go
-        int queue = 1;                     // cars standing at it when it was opened
+    };
+    /// A light left green: watched from the corner of the eye until it is closed.
+    struct Green {
+        engine::ObjectRef light;
+        std::vector<engine::Vec2> course;
+        double openedAt = 0;
+        double emptySince = -1;   // when its queue was seen gone
+        double dangerSince = -1;  // when danger was seen on its road
+        double react = 0.9;       // this light's reaction time, drawn when it was opened
     };
 
     engine::Engine& engine;
@@ -84,6 +99,7 @@ class HumanBot {
     std::map<int32_t, double> seenSince;  // car object id -> when its cue first showed
     std::map<int32_t, Mover> movers;      // extra vehicle body id -> last sighting
     Plan plan;
+    std::vector<Green> greens;
     double freeAt = 0;  // the next action comes no sooner than this
 
     void Survey();
@@ -100,6 +116,11 @@ class HumanBot {
     bool CrossingBlocked(const std::vector<engine::Vec2>& course) const;
     /// Cars standing in the queue of `car`'s lane, within a few car lengths of `light`.
     int QueueAt(engine::GameObject& light, Veloran::Cars& car) const;
+    /// Whether a scoring car stands or drives in the stretch just before `light`, heading its way.
+    bool Queued(engine::GameObject& light) const;
+    /// When the cue to close an open green showed (a time far off: none yet).
+    double CloseDue(const Green& g,
+                    const std::vector<std::vector<engine::Vec2>>& waitingCourses) const;
     /// Until when cars sent along `course` could meet cars that another light let go (0: no
     /// such light lately); a time past now means the road is still blocked.
     double BlockedUntil(const engine::GameObject* light,

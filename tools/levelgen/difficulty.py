@@ -75,7 +75,7 @@ def main(argv):
     with open(os.path.join(ROOT, "content", "build.json")) as f:
         count = len(json.load(f)["scenes"])
     scenes = scenes or list(range(3, count))
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+    with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 4)) as pool:
         results = list(pool.map(lambda n: measure(sim, n, seeds), scenes))
     rows = []
     bad = []
