@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "Game/CarStatus.h"
 #include "Game/Cars.h"
@@ -345,6 +347,11 @@ void HumanBot::Think(double now) {
                 if (now < BlockedUntil(p.light.Get(), course) || Danger(course) ||
                     CrossingBlocked(course)) {
                     // still watching this light: look again shortly
+                    if (getenv("HB_TRACE"))
+                        fprintf(stderr, "%.2f retry %s blocked=%d danger=%d crossing=%d\n", now,
+                                p.light.Get()->Name().c_str(),
+                                now < BlockedUntil(p.light.Get(), course), Danger(course),
+                                CrossingBlocked(course));
                     plan = p;
                     plan.due = now + Uniform(0.25, 0.5);
                     break;

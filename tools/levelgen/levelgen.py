@@ -339,9 +339,13 @@ def build(desc, content, n):
                      t, f"train {ti + 1}"))
     for ti, t in enumerate(desc.get("trams", [])):
         pts = tram_points(t)
+        if in_play(pts[0], -3.0) or in_play(pts[-1], -3.0):
+            raise LevelError(f"tram {ti + 1}: its track starts or ends on screen")
         tid = sc.add({"name": f"Tram Track {ti + 1}", "components": [
             {"type": "Spline", "Points": [[rnd(p[0]), rnd(p[1]), 0] for p in pts]}]})
+        # the parts wait for their first run at the start of the track, out of view
         sc.add(under({"template": "Templates/Tram", "name": f"Tram {ti + 1}",
+                      "transform": {"position": [rnd(pts[0][0]), rnd(pts[0][1]), 0]},
                       "components": [{"type": "Tram", "path": {"ref": tid, "component": "Spline"},
                                       "TramSpawnDelay": rng_field(t.get("delay", [10, 20]))}]},
                      t, f"tram {ti + 1}"))
