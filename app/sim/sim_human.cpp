@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "Game/CarStatus.h"
 #include "Game/Cars.h"
@@ -346,14 +344,8 @@ void HumanBot::Think(double now) {
                 std::vector<engine::Vec2> course = Course(*p.light.Get(), it->car->Object());
                 if (now < BlockedUntil(p.light.Get(), course) || Danger(course) ||
                     CrossingBlocked(course)) {
-                    // still watching this light: look again shortly
-                    if (getenv("HB_TRACE"))
-                        fprintf(stderr, "%.2f retry %s blocked=%d danger=%d crossing=%d\n", now,
-                                p.light.Get()->Name().c_str(),
-                                now < BlockedUntil(p.light.Get(), course), Danger(course),
-                                CrossingBlocked(course));
-                    plan = p;
-                    plan.due = now + Uniform(0.25, 0.5);
+                    // not now after all: the eyes go to the next cue
+                    freeAt = now + Uniform(0.1, 0.25);
                     break;
                 }
                 const engine::Vec2 at = p.light.Get()->Position().XY();
@@ -427,6 +419,8 @@ void HumanBot::Think(double now) {
         if (!light || light->isGreen() || !light->TakePlayerInput()) continue;
         const double busy = BlockedUntil(w.light, waitingCourses[i]);
         if (now < busy) continue;
+        // a train or plane coming, or no room past the rails: this one has to wait
+        if (Danger(waitingCourses[i]) || CrossingBlocked(waitingCourses[i])) continue;
         // the cue is the later of the car arriving and its road falling free
         const double cue = std::max(w.since, busy);
         plan = {Step::Open, std::max(cue + react, freeAt), w.car->Object().InstanceId(),
