@@ -41,6 +41,10 @@ options of run:
   --start normal|chaos|none  the goal screen's button to press (default normal)
   --input FILE               scripted input, one action a line (see the manual page)
   --bot basic                let the built-in player tap the lights
+  --bot human                let a player-like bot play: it sees the screen only, reacts
+                             0.6-1.2 s late, taps a little off and does one thing at a time
+  --bot-seed K               seed of the human bot's own jitter (default: --seed)
+  --record FILE              write the pointer's actions as an input script
   --events                   every event as a JSON line on stdout, then the summary
   --screenshot T:FILE        save the frame at T seconds as a PNG (may repeat)
   --data-dir DIR             data folder (default: a fresh temporary one, removed at exit)

@@ -242,7 +242,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     std::optional<BasicBot> bot;
     std::optional<HumanBot> human;
     if (options.bot == "basic") bot.emplace(e, pointer);
-    if (options.bot == "human") human.emplace(e, pointer, options.seed);
+    if (options.bot == "human") human.emplace(e, pointer, options.botSeed.value_or(options.seed));
     std::ofstream recording;
     if (!options.recordFile.empty()) {
         recording.open(options.recordFile, std::ios::binary | std::ios::trunc);
@@ -253,7 +253,8 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
                        stderr);
             return 2;
         }
-        recording << fmt::format("# scene {} seed {}\n", options.scene, options.seed);
+        recording << fmt::format("# scene {} seed {} bot seed {}\n", options.scene, options.seed,
+                                 options.botSeed.value_or(options.seed));
         pointer.RecordTo(&recording);
     }
     Starter starter(e, log, options.start);

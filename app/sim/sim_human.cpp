@@ -59,7 +59,8 @@ bool HumanBot::Visible(engine::Vec2 p) const {
     const engine::Vec2 c = cam->Object().Position().XY();
     const float h = cam->orthographicSize;
     const float w = h * cam->Aspect();
-    return std::fabs(p.x - c.x) <= w && std::fabs(p.y - c.y) <= h;
+    // a car half in view is seen
+    return std::fabs(p.x - c.x) <= w + 0.5f && std::fabs(p.y - c.y) <= h + 0.5f;
 }
 
 void HumanBot::Survey() {

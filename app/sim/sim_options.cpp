@@ -132,6 +132,15 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std:
                 return false;
             }
             out.seed = static_cast<unsigned>(*n);
+        } else if (name == "--bot-seed") {
+            if (!r.Value(name, v, error)) return false;
+            const auto n = ParseInteger(v);
+            if (!n || *n < 0 || *n > 0xffffffffLL) {
+                error = fmt::format(
+                    "--bot-seed wants a whole number from 0 to 4294967295, not \"{}\"", v);
+                return false;
+            }
+            out.botSeed = static_cast<unsigned>(*n);
         } else if (name == "--start") {
             if (!r.Value(name, v, error)) return false;
             if (v == "normal") {

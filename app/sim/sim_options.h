@@ -21,6 +21,7 @@ struct RunOptions {
     bool untilEnd = false;
     double fps = 60;
     unsigned seed = 1;
+    std::optional<unsigned> botSeed;  // the human bot's own jitter (default: the seed)
     StartMode start = StartMode::Normal;
     std::string inputFile;
     std::string bot;         // "", "basic" or "human"
