@@ -24,6 +24,7 @@ TILE = (6.0, 7.0)  # the map art is cut into tiles of this size
 # Lights, junctions and lane ends must show on a 16:9 landscape screen, clear of the HUD band
 # along the top (2.9 units) and of the screen edges (the camera shows 28.4 x 16 units at size 8).
 PLAY_AREA = (-12.8, -7.2, 12.8, 4.9)
+QUEUE_ROOM = 6.0  # room for a queue of five cars between a bridge end and the next light
 RAIL_BED = "#a39a8c"
 RAIL_SLEEPER = "#7d6e5d"
 TRAM_BED = "#c9c4b8"
@@ -290,7 +291,9 @@ def build(desc, content, n):
         "TrafficLightMask": ["TrafficLight"],
         "ColorBlind_TL_Controller": "Animations/TrafficLight_ColorBlind.json",
         "Normal_TL_Controller": "Animations/TrafficLight.json",
-        "levelData": f"Data/LevelData/Level{n}"}]})
+        "levelData": f"Data/LevelData/Level{n}"},
+        # police: from level 20 on some scoring cars of the Main template come as VIP cars
+        {"type": "RandomiseCarType"}]})
     for t, name in (("Templates/UI/GoalScreen", "GoalScreen"), ("Templates/UI/HUD", "HUD"),
                     ("Templates/UI/InGameMenu", "InGameMenu"),
                     ("Templates/SoundManager", "SoundManager")):
@@ -404,6 +407,7 @@ def build(desc, content, n):
             end_area(f"{name} NearEnd", "NearEnd", pn, dn, (0.5, 1.0))
 
         # bridges: a "Change" area where the lane goes up and one where it comes down
+        changes = []  # where along the lane they lie
         for r in roads.values():
             if not r.get("bridge"):
                 continue
@@ -415,6 +419,7 @@ def build(desc, content, n):
                     hits.append(smp)
             if len(hits) == 2:
                 hits.sort(key=lambda smp: smp[2])
+                changes += [smp[2] for smp in hits]
                 for smp, kind in zip(hits, ("Bridge", "Road")):
                     sc.box(f"{name} Change {kind}", "Change", "Markers", smp[0], deg(smp[1]),
                            (0.3, 1.0), extra=[{"type": "LayerChanger", "roadType": kind}])
@@ -431,6 +436,14 @@ def build(desc, content, n):
                 if enter is None or enter[2] < 4:
                     continue
                 lp, ld, _ = at_length(samples, enter[2] - LIGHT_BEFORE)
+                # cars on two road levels do not see each other: the queue of a light must
+                # not reach back over a bridge end
+                room = min((enter[2] - LIGHT_BEFORE - c for c in changes
+                            if c < enter[2] - LIGHT_BEFORE), default=None)
+                if room is not None and room < QUEUE_ROOM:
+                    raise LevelError(f"{name}: its light at {rnd(lp[0])}, {rnd(lp[1])} stands "
+                                     f"{room:.1f} units after a bridge end; a queue needs "
+                                     f"{QUEUE_ROOM}")
                 if not in_play(lp):
                     raise LevelError(f"{name}: its light at {rnd(lp[0])}, {rnd(lp[1])} is off screen "
                                      "or under the HUD band")
