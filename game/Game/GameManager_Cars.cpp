@@ -20,7 +20,9 @@ Cars* GameManager::CreateCar(Path& p, engine::Vec3 position) {
 
     Cars* car = MakeCar(p, position, index);
     if (car && p.CountPoint) {
-        if (RandomiseCarType* r = GetComponent<RandomiseCarType>()) r->TestCar(*car);
+        // (a switched-off VIP rule makes no VIP cars)
+        RandomiseCarType* r = GetComponent<RandomiseCarType>();
+        if (r && r->Enabled()) r->TestCar(*car);
     }
     return car;
 }

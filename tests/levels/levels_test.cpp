@@ -15,6 +15,7 @@
 #include "Game/GameManager.h"
 #include "Game/LevelData.h"
 #include "Game/Path.h"
+#include "Game/RandomiseCarType.h"
 #include "Game/TrafficLight.h"
 #include "UI/GoalScreen.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
@@ -217,6 +218,11 @@ TEST_P(Levels, AllLightsGreenForAMinute) {
             ++finishes;
         }
     });
+    // No police in this minute: a crashed VIP car would end the level at once.
+    if (Veloran::GameManager* gm = Veloran::GameManager::Instance())
+        if (auto* vip = gm->GetComponent<Veloran::RandomiseCarType>();
+            vip && GetParam() - 2 >= Veloran::RandomiseCarType::First_VIP_Level)
+            vip->SetEnabled(false);
     goals[0]->StartGame();
     Frames(2);
     Veloran::GameManager* gm = Veloran::GameManager::Instance();
