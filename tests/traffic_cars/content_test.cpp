@@ -12,9 +12,10 @@ namespace {
 
 using engine::anim::NameToId;
 
-const char* const kCarTemplates[] = {"Templates/CarSedan", "Templates/CarHatch",
-                                     "Templates/CarTaxi", "Templates/CarVan",
-                                     "Templates/PoliceCar"};
+const char* const kCarTemplates[] = {
+    "Templates/CarSedan",   "Templates/CarHatch",  "Templates/CarTaxi",
+    "Templates/CarVan",     "Templates/CarPickup", "Templates/CarCoupe",
+    "Templates/CarMinibus", "Templates/CarMicro",  "Templates/PoliceCar"};
 
 class AuthoredCars : public TrafficScene {
   protected:

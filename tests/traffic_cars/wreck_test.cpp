@@ -128,6 +128,8 @@ TEST_P(Wrecks, HoldClearsAWreckWhereItStandsHoweverLate) {
 INSTANTIATE_TEST_SUITE_P(AuthoredCars, Wrecks,
                          ::testing::Values("Templates/CarSedan", "Templates/CarHatch",
                                            "Templates/CarTaxi", "Templates/CarVan",
+                                           "Templates/CarPickup", "Templates/CarCoupe",
+                                           "Templates/CarMinibus", "Templates/CarMicro",
                                            "Templates/PoliceCar"),
                          [](const auto& p) { return std::string(p.param).substr(10); });
 
