@@ -3,14 +3,18 @@
 #   bash setup.sh play    install, build (release) and start the game in a window
 #   bash setup.sh test    install, build (release) and run every test (unit, scenario, content check)
 #   bash setup.sh build   install and build only
+#   bash setup.sh fuzz [SECONDS]   also install clang 14, build the fuzz preset and run every
+#                         fuzz target for SECONDS (default 20) on its seed corpus (fuzz/run.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-build}"
-case "$mode" in play|test|build) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test or build)" >&2; exit 2;; esac
+case "$mode" in play|test|build|fuzz) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test, build or fuzz)" >&2; exit 2;; esac
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libsdl2-ttf-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-dejavu-core fonts-droid-fallback)
+# The fuzz targets and the clang preset: the compiler and its libFuzzer and sanitizer runtimes.
+if [ "$mode" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -20,6 +24,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup.sh: installing ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$mode" = fuzz ]; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+  exec bash fuzz/run.sh "${2:-20}"
 fi
 
 cmake --preset release -DVELORAN_ALLOW_MISSING_SOURCES=OFF >/dev/null
