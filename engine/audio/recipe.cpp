@@ -42,6 +42,7 @@
 // Broken recipes (bad JSON, a missing or out-of-range field) give one error naming the field
 // and no clip; unknown fields give a warning and are ignored.
 #include "engine/audio/recipe.h"
+#include "engine/core/json.h"
 
 #include <fmt/format.h>
 
@@ -326,11 +327,8 @@ void Render(const Tone& t, int rate, int channels, std::vector<double>& mix) {
 
 SynthResult SynthesizeRecipe(std::string_view text, bool render) {
     SynthResult out;
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-        out.error = "not valid JSON";
-        return out;
-    }
+    json root;
+    if (!ParseJson(text, root, out.error)) return out;
     try {
         Fields top(root, "recipe", out.warnings,
                    {"sampleRate", "channels", "length", "wrapTail", "gain", "normalize", "layers"});
@@ -421,6 +419,9 @@ SynthResult SynthesizeRecipe(std::string_view text, bool render) {
         out.sampleRate = rate;
     } catch (const RecipeError& e) {
         out.error = e.text;
+        out.samples.clear();
+    } catch (const json::exception& e) {
+        out.error = fmt::format("malformed entry ({})", e.what());
         out.samples.clear();
     }
     return out;

@@ -1,4 +1,5 @@
 #include "engine/cloud/cloud.h"
+#include "engine/core/json.h"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -42,8 +43,11 @@ FolderCloudSave::FolderCloudSave(Options options)
     std::error_code ec;
     if (!std::filesystem::exists(sessionFile, ec)) return;
     std::optional<std::string> text = Platform::ReadFile(sessionFile);
-    nlohmann::json j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-    if (j.is_object() && j.contains("signedIn") && j["signedIn"].is_boolean())
+    nlohmann::json j;
+    std::string jsonError;
+    if (text && !ParseJson(*text, j, jsonError))
+        Log::Warningf("cloud session file {} is damaged ({}); signed out", sessionFile, jsonError);
+    else if (j.is_object() && j.contains("signedIn") && j["signedIn"].is_boolean())
         signedIn = j["signedIn"].get<bool>();
     else
         Log::Warningf("cloud session file {} is damaged; signed out", sessionFile);
@@ -93,7 +97,12 @@ bool FolderCloudSave::ReadAccount(std::map<std::string, std::string>& out) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return true;  // a fresh account: no variables
     std::optional<std::string> text = Platform::ReadFile(file);
-    nlohmann::json j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    nlohmann::json j;
+    std::string jsonError;
+    if (text && !ParseJson(*text, j, jsonError)) {
+        Log::Warningf("cloud account file {}: {}", file, jsonError);
+        return false;
+    }
     if (!j.is_object() || !j.contains("variables") || !j["variables"].is_object()) return false;
     for (auto it = j["variables"].begin(); it != j["variables"].end(); ++it) {
         if (!it->is_string()) return false;

@@ -1,4 +1,5 @@
 #include "engine/platform/platform.h"
+#include "engine/core/json.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -217,9 +218,9 @@ PrefStore& LoadedPrefs() {
     if (!text) {
         problem = "cannot be read";
     } else {
-        parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (parsed.is_discarded())
-            problem = "is not valid JSON";
+        std::string jsonError;
+        if (!ParseJson(*text, parsed, jsonError))
+            problem = "has " + jsonError;
         else if (!parsed.is_object())
             problem = "does not hold an object";
     }

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/json.h"
 #include "engine/render/render.h"
 
 namespace engine {
@@ -357,8 +358,13 @@ SpritePtr SpriteLibrary::Load(const std::string& path) {
 }
 
 SpritePtr SpriteLibrary::FromJson(const std::string& name, std::string_view text) {
+    json def;
+    std::string jsonError;
+    if (!ParseJson(text, def, jsonError)) {
+        Log::Errorf("sprite '{}' is broken ({}); drawing a magenta placeholder", name, jsonError);
+        return placeholder;
+    }
     try {
-        json def = json::parse(text);
         return BuildSprite(name, def, rasterScale);
     } catch (const std::exception& e) {
         Log::Errorf("sprite '{}' is broken ({}); drawing a magenta placeholder", name, e.what());

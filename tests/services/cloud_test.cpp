@@ -133,6 +133,16 @@ TEST_F(CloudFixture, TwoDevicesOnOneAccountSeeEachOthersSaves) {
     EXPECT_FALSE(std::filesystem::exists(dir / "account/variables.json.tmp"));
 }
 
+TEST_F(CloudFixture, AccountWithANumberTooLargeForADoubleFailsTheLoadWithALocatedLine) {
+    std::filesystem::create_directories(dir / "account");
+    std::ofstream(dir / "account/variables.json") << "{\"variables\": {\"save\": 1e999}}";
+    LogCapture log;
+    cloud->SignIn();
+    Frame();
+    EXPECT_EQ(loads, std::vector<bool>{false});
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "malformed JSON at line 1"));
+}
+
 TEST_F(CloudFixture, DamagedAccountFailsLoadsAndIsKeptAsideOnSave) {
     std::filesystem::create_directories(dir / "account");
     std::ofstream(dir / "account/variables.json") << "{\"variables\": {\"save\": 3}}";

@@ -57,6 +57,7 @@ TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
         const char* text;
     } cases[] = {{"truncated JSON", "{\"UsingCloud\": 1"},
                  {"not an object", "[1, 2, 3]"},
+                 {"number too large for a double", "{\"UsingCloud\": 1e999}"},
                  {"empty file", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
