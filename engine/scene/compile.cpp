@@ -575,6 +575,12 @@ bool Compiler::CompileValue(const json& j, const TypeDesc& t, const Entry& where
                                 j.get<std::string>(), error));
                 return false;
             }
+            // Loaded, but with a fault its loader made safe (a broken sprite drawn as the
+            // placeholder, a value out of bounds replaced): the validator names it.
+            if (!error.empty())
+                Report(where.path, field,
+                       fmt::format("{} asset \"{}\": {}", detail::AssetTypeName(t.assetType),
+                                   j.get<std::string>(), error));
             out.value = std::move(asset);
             return true;
         }
