@@ -76,7 +76,7 @@ TEST(BuiltinComponents, SpritesOutOfBoundsAreReportedAndLoadSafely) {
     SpriteLibrary::Get().SetContentRoot(before);
     const std::string lines = Lines(problems);
     for (const char* want : {"s.json: A: SpriteRenderer.sprite: Sprite asset \"Art/huge\": 'size' "
-                             "[1e+06, 1] is larger than "
+                             "[1000000, 1] is larger than "
                              "1000 world units",
                              "s.json: B: SpriteRenderer.sprite: Sprite asset \"Art/float\": 'size' "
                              "must be a number of "
