@@ -42,7 +42,6 @@
 // Broken recipes (bad JSON, a missing or out-of-range field) give one error naming the field
 // and no clip; unknown fields give a warning and are ignored.
 #include "engine/audio/recipe.h"
-#include "engine/core/json.h"
 
 #include <fmt/format.h>
 
@@ -53,6 +52,8 @@
 #include <numbers>
 #include <optional>
 #include <set>
+
+#include "engine/core/json.h"
 
 namespace engine::audio_detail {
 

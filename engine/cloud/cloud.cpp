@@ -1,9 +1,9 @@
 #include "engine/cloud/cloud.h"
-#include "engine/core/json.h"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json.h"
 #include "engine/platform/platform.h"
 
 namespace engine {
@@ -83,6 +83,12 @@ std::string FolderCloudSave::Get(const std::string& name) const {
 }
 
 void FolderCloudSave::Set(const std::string& name, std::string value) {
+    // The account is a JSON file, which holds UTF-8 text only.
+    if (!IsUtf8(name) || !IsUtf8(value)) {
+        Log::Errorf("cloud: variable \"{}\" not stored: its name or text is not UTF-8",
+                    EscapeNonUtf8(name));
+        return;
+    }
     values[name] = value;
     unsent[name] = std::move(value);
 }

@@ -13,4 +13,11 @@ namespace engine {
 /// "malformed JSON at line L, column C: reason".
 bool ParseJson(std::string_view text, nlohmann::json& out, std::string& error);
 
+/// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past
+/// U+10FFFF): the only text a JSON file can hold.
+bool IsUtf8(std::string_view text);
+
+/// `text` for a log line: well-formed UTF-8 kept, every other byte written as \xNN.
+std::string EscapeNonUtf8(std::string_view text);
+
 }  // namespace engine

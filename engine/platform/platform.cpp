@@ -1,5 +1,4 @@
 #include "engine/platform/platform.h"
-#include "engine/core/json.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -13,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 
 namespace fs = std::filesystem;
@@ -247,6 +247,15 @@ void WritePrefs(PrefStore& p) {
 
 template <typename T>
 void SetValue(std::string_view key, T value) {
+    // The store is a JSON file, which holds UTF-8 text only; anything else is refused here
+    // rather than lost with the whole file when it is written.
+    bool text = IsUtf8(key);
+    if constexpr (std::is_same_v<T, std::string>) text = text && IsUtf8(value);
+    if (!text) {
+        Log::Errorf("preference \"{}\" not stored: its name or text is not UTF-8",
+                    EscapeNonUtf8(key));
+        return;
+    }
     PrefStore& p = LoadedPrefs();
     std::string k(key);
     auto it = p.values.find(k);

@@ -143,6 +143,21 @@ TEST_F(CloudFixture, AccountWithANumberTooLargeForADoubleFailsTheLoadWithALocate
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "malformed JSON at line 1"));
 }
 
+TEST_F(CloudFixture, TextThatIsNotUtf8IsRefusedWithALineAndTheAccountStillSaves) {
+    cloud->SignIn();
+    Frame();
+    cloud->Set("save", "OneStar");
+    LogCapture log;
+    cloud->Set("save", "One\xffStar");
+    cloud->Set("\xC3", "x");
+    EXPECT_EQ(log.Count(LogLevel::Error), 2u);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "\\xC3"));
+    EXPECT_TRUE(cloud->Save());
+    cloud->Load();
+    Frame();
+    EXPECT_EQ(cloud->Get("save"), "OneStar");
+}
+
 TEST_F(CloudFixture, DamagedAccountFailsLoadsAndIsKeptAsideOnSave) {
     std::filesystem::create_directories(dir / "account");
     std::ofstream(dir / "account/variables.json") << "{\"variables\": {\"save\": 3}}";
