@@ -2,6 +2,7 @@
 // scripted input or the built-in bot, and writes what happened as an event log (JSON Lines).
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "Game/SavedData/GameProgress.h"
 #include "Game/SavedData/LevelState.h"
 #include "Game/SceneLoader.h"
+#include "ViruVeveva/FileUtils/Nrbf.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "boot.h"
 #include "commands.h"
@@ -72,11 +74,20 @@ const char* StatusName(Veloran::EndGameInfo::EndGameStatus s) {
     return "Failure";
 }
 
-/// The state stored for the current level, by name ("" when there is none).
+/// The state the progress file on disk holds for the current level, by name ("" when the file
+/// is missing, unreadable or holds nothing for it). Read from the file, not from memory, so a
+/// save that failed shows as such.
 std::string StoredLevelState() {
     const int level = Veloran::SceneLoader::CurrentLevelIndex();
-    const auto& states = Veloran::SavedData::GameProgress::StarsReceived;
-    if (!states || level < 0 || level >= static_cast<int>(states->size())) return "";
+    const std::optional<std::string> bytes = engine::Platform::ReadFile(
+        engine::Platform::DataPath(std::string(Veloran::SavedData::GameProgress::FileName)));
+    if (!bytes || level < 0) return "";
+    const auto decoded = ViruVeveva::FileUtils::Nrbf::ReadSaveGraph(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    const auto* states =
+        decoded.Ok() ? std::get_if<std::vector<Veloran::SavedData::LevelState>>(&*decoded.graph)
+                     : nullptr;
+    if (!states || level >= static_cast<int>(states->size())) return "";
     return Veloran::SavedData::LevelStateToText((*states)[static_cast<size_t>(level)]);
 }
 
@@ -94,6 +105,17 @@ struct Run {
     std::optional<double> endedAt;
     int stars = 0;
     std::string saved;
+    std::string lastError;     // the last error logged, the reason a scene did not load
+    std::string sceneFailure;  // set when a scene the game switched to did not load
+    bool screenshotFailed = false;
+
+    /// A new scene is a new level: the summary reports the last one played.
+    void NewScene() {
+        cars.clear();
+        endedAt.reset();
+        stars = 0;
+        saved.clear();
+    }
 
     void Write(std::string_view kind, std::string_view name, const EventLog::Fields& f) {
         log.SetGameTime(engine.Time().time);
@@ -118,6 +140,7 @@ struct Run {
         }
         auto it = cars.find(car);
         EventLog::Fields out = EventLog::Fields::object();
+
         out["car"] = car;
         out["lane"] = it != cars.end() ? it->second.lane : f.value("lane", std::string());
         out["template"] =
@@ -126,6 +149,8 @@ struct Run {
         for (auto i = f.begin(); i != f.end(); ++i)
             if (!out.contains(i.key())) out[i.key()] = i.value();
         f = std::move(out);
+        // A car that leaves is forgotten; a pooled car that comes back spawns again.
+        if (e.name == "despawn" && it != cars.end()) cars.erase(it);
     }
 
     void LevelCompleted(EventLog::Fields& f) {
@@ -211,8 +236,9 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         return BadArguments(fmt::format("--scene {}: the build has {} scenes (0 to {})",
                                         options.scene, e.SceneCount(), e.SceneCount() - 1));
 
-    Run run{options, e, log, {}, 0, std::nullopt, 0, ""};
+    Run run{options, e, log};
     const int sink = engine::Log::AddSink([&](engine::LogLevel level, std::string_view text) {
+        if (level == engine::LogLevel::Error) run.lastError = text;
         EventLog::Fields f = EventLog::Fields::object();
         f["text"] = text;
         run.Write("log", engine::LogLevelName(level), f);
@@ -228,7 +254,11 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         // changes) when their objects have been built.
         if (!firstScene) run.Write("scene", "load", f);
         firstScene = false;
+        run.NewScene();
         run.Write("scene", "active", f);
+        if (!e.ActiveSceneLoaded() && run.sceneFailure.empty())
+            run.sceneFailure = fmt::format("scene {} ({}) did not load: {}", index,
+                                           e.ActiveScenePath(), run.lastError);
     });
 
     Pointer pointer(e, log, options.fps);
@@ -244,11 +274,11 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     }
     auto shoot = [&](const Screenshot& shot) {
         std::shared_ptr<engine::TextureData> image = camera->CaptureFrame();
-        if (!image || !engine::SavePng(*image, shot.file))
-            std::fputs(
-                fmt::format("veloran-sim run: screenshot \"{}\" was not written\n", shot.file)
-                    .c_str(),
-                stderr);
+        if (image && engine::SavePng(*image, shot.file)) return;
+        run.screenshotFailed = true;
+        std::fputs(
+            fmt::format("veloran-sim run: screenshot \"{}\" was not written\n", shot.file).c_str(),
+            stderr);
     };
 
     const double limit = options.untilEnd && !options.secondsGiven ? 24 * 3600.0 : options.seconds;
@@ -266,6 +296,12 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         run.Write("scene", "load", f);
     }
     e.LoadSceneNow(options.scene);
+    if (!run.sceneFailure.empty()) {
+        ViruVeveva::GameEvents::SetListener(nullptr);
+        engine::Log::RemoveSink(sink);
+        std::fputs(fmt::format("veloran-sim run: {}\n", run.sceneFailure).c_str(), stderr);
+        return 1;
+    }
     const double loadSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
@@ -282,7 +318,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         while (camera && nextShot < shots.size() && shots[nextShot].time <= t + 1e-9)
             shoot(shots[nextShot++]);
         if (bot) bot->Think(static_cast<double>(frame + 1) / options.fps);
-        if (engine::Platform::QuitRequested()) {
+        if (engine::Platform::QuitRequested() || !run.sceneFailure.empty()) {
             ++frame;
             break;
         }
@@ -310,6 +346,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     s["angry"] = gm ? gm->GetAngryCount() : 0;
     s["accidents"] = gm ? gm->GetAccidentCount() : 0;
     s["status"] = gm && gm->LastResult() ? StatusName(gm->LastResult()->Status) : "running";
+    s["scene"] = e.ActiveSceneIndex();
     s["stars"] = run.stars;
     s["saved"] = run.saved;
     s["cars_spawned"] = run.carsSpawned;
@@ -322,7 +359,11 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     engine::Log::RemoveSink(sink);
     log.WriteSummary(s, stdout);
     game.reset();
-    return 0;
+    if (!run.sceneFailure.empty()) {
+        std::fputs(fmt::format("veloran-sim run: {}\n", run.sceneFailure).c_str(), stderr);
+        return 1;
+    }
+    return run.screenshotFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -339,6 +380,16 @@ int RunCommand(const std::vector<std::string>& args) {
         if (!std::filesystem::is_directory(options.contentDir, ec))
             return BadArguments(
                 fmt::format("--content-dir \"{}\" is not a folder", options.contentDir));
+    }
+
+    for (const Screenshot& shot : options.screenshots) {
+        std::filesystem::path folder = std::filesystem::path(shot.file).parent_path();
+        if (folder.empty()) folder = ".";
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
+            return BadArguments(
+                fmt::format("--screenshot \"{}\": the folder \"{}\" cannot be written", shot.file,
+                            folder.string()));
     }
 
     engine::Log::SetStderr(options.verbose);

@@ -64,7 +64,6 @@ void BasicBot::Think(double now) {
     if (!gm || !gm->LevelActive() || gm->GamePaused() || !gm->ProcessInput()) return;
 
     // What the cars show: crashed ones, and the scoring cars standing at a light.
-    std::vector<Veloran::Cars*> cars = engine.FindAll<Veloran::Cars>();
     Veloran::Cars* crashed = nullptr;
     std::map<int32_t, double> stillWaiting;
     struct Waiter {
@@ -72,8 +71,9 @@ void BasicBot::Think(double now) {
         engine::GameObject* light;
     };
     std::vector<Waiter> waiters;
-    for (Veloran::Cars* car : cars) {
-        if (!car->Enabled()) continue;
+    for (const engine::Ref<Veloran::Cars>& ref : gm->SpawnedCars()) {
+        Veloran::Cars* car = ref.Get();
+        if (!car || !car->Enabled() || !car->Object().ActiveInHierarchy()) continue;
         const Veloran::CarStatus s = car->CurrentCarStatus();
         if (s == Veloran::CarStatus::Damaged) {
             if (!crashed) crashed = car;

@@ -11,7 +11,16 @@
 namespace sim {
 
 std::optional<double> ParseNumber(const std::string& text) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    // Decimal notation only: strtod alone would also read hexadecimal ("0x10" as 16), "inf"
+    // and "nan".
+    bool digit = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
+            return std::nullopt;
+    }
+    if (!digit) return std::nullopt;
     errno = 0;
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
@@ -187,6 +196,12 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std:
             error = fmt::format("unknown option \"{}\"", name);
             return false;
         }
+    }
+    if (!out.bot.empty() && !out.inputFile.empty()) {
+        // The bot taps only while the pointer is idle, so a script would silence it for as long
+        // as it lasts: the pair would not do what it says.
+        error = "--bot and --input cannot be used together (the bot plays alone)";
+        return false;
     }
     return true;
 }

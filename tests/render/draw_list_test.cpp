@@ -95,10 +95,11 @@ TEST(SpriteLibrary, UnknownAndBrokenSpritesGiveThePlaceholderWithOneLogLine) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
     EXPECT_TRUE(log.Contains("Sprites/does_not_exist"));
 
-    for (const char* bad : {"{", R"({"size": [1, 1], "shapes": [{"type": "blob"}]})",
-                            R"({"size": [1, 1], "shapes": [{"type": "circle", "center": [0, 0],
+    for (const char* bad :
+         {"{", R"({"size": [1, 1], "shapes": [{"type": "blob"}]})",
+          R"({"size": [1, 1], "shapes": [{"type": "circle", "center": [0, 0],
                                 "radius": 1, "fill": "#12"}]})",
-                            R"({"size": [0, 1], "shapes": []})"}) {
+          R"({"size": [0, 1], "shapes": []})", R"({"size": [1e999, 1], "shapes": []})"}) {
         log.Clear();
         EXPECT_TRUE(SpriteLibrary::Get().FromJson("bad", bad)->placeholder) << bad;
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << bad;
