@@ -39,26 +39,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cloud.SignIn();
     const std::optional<bool> loaded = CompleteLoad(cloud);
     fuzz::Check(loaded.has_value(), "a load completes within a few frames");
+    fuzz::Check(*loaded, "a signed-in load succeeds, a damaged account starting empty");
     const nlohmann::json parsed = nlohmann::json::parse(input, nullptr, false);
-    if (*loaded && parsed.is_object() && parsed.contains("variables") &&
-        parsed["variables"].is_object())
+    bool account =
+        parsed.is_object() && parsed.contains("variables") && parsed["variables"].is_object();
+    if (account)
+        for (const nlohmann::json& v : parsed["variables"]) account = account && v.is_string();
+    if (account)
         for (auto it = parsed["variables"].begin(); it != parsed["variables"].end(); ++it)
             fuzz::Check(cloud.Get(it.key()) == it->get<std::string>(), "a loaded variable answers");
+    else
+        fuzz::Check(fuzz::KeptSomewhere(folder / "account", input),
+                    "a damaged account file is kept aside");
 
     // A name and a value cut from the input.
     const size_t cut = size / 2;
     const std::string name(input.substr(0, std::min<size_t>(cut, 64)));
     const std::string value(input.substr(cut));
+    const bool plainText = fuzz::IsUtf8(name) && fuzz::IsUtf8(value);
     cloud.Set(name, value);
     cloud.Set("Progress", "level states");
-    fuzz::Check(cloud.Get(name) == value || name == "Progress", "a variable set here answers");
+    if (plainText && name != "Progress")
+        fuzz::Check(cloud.Get(name) == value, "a variable set here answers");
     const bool saved = cloud.Save();
-    const bool plainText = fuzz::IsUtf8(name) && fuzz::IsUtf8(value);
-    fuzz::Check(saved || !plainText, "a save of plain text into a writable folder succeeds");
+    fuzz::Check(saved, "a save into a writable folder succeeds");
 
     engine::FolderCloudSave again(options);
     fuzz::Check(again.IsSignedIn(), "the signed-in state outlives the process");
-    if (saved) {
+    {
         fuzz::Check(CompleteLoad(again) == true, "a saved account loads");
         fuzz::Check(again.Get("Progress") == "level states", "a saved variable loads back");
         if (plainText && name != "Progress")

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,18 @@ inline void QuietLog() {
     engine::Log::SetStderr(keep != nullptr && *keep == '1');
 }
 
-/// A fresh folder of this process under the system's temporary folder, removed at exit.
+/// A fresh folder of this process, removed at exit: in $VELORAN_FUZZ_TMP when set, else in
+/// memory (/dev/shm) where there is such a folder, since every save flushes to disk and a disk
+/// would slow the file targets down a hundredfold; else the system's temporary folder.
 inline const std::filesystem::path& ScratchFolder() {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "veloran-fuzz-XXXXXX");
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        if (const char* chosen = std::getenv("VELORAN_FUZZ_TMP"); chosen && *chosen)
+            base = chosen;
+        else if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0)
+            base = "/dev/shm";
+        std::string pattern = (base / "veloran-fuzz-XXXXXX");
         if (!::mkdtemp(pattern.data())) std::abort();
         std::atexit([] {
             std::error_code ec;
@@ -53,6 +62,19 @@ inline void ResetFolder(const std::filesystem::path& folder) {
 inline void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Some file of `folder` holds exactly `bytes` (damaged input is kept, never dropped).
+inline bool KeptSomewhere(const std::filesystem::path& folder, std::string_view bytes) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file() && ReadAll(entry.path()) == bytes) return true;
+    return false;
 }
 
 inline std::string_view AsText(const uint8_t* data, size_t size) {

@@ -38,19 +38,6 @@ GameSaveArray Progress(std::initializer_list<int> values) {
     return GameSaveArray({SaveValue(std::move(states))});
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Some file of `folder` holds exactly `bytes`.
-bool KeptSomewhere(const fs::path& folder, std::string_view bytes) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file() && ReadAll(entry.path()) == bytes) return true;
-    return false;
-}
-
 // A save with a backup after whatever the load left: the new record loads back and the backup
 // holds what loaded before it.
 void SaveOver(const fs::path& folder, const std::optional<GameSaveArray>& loaded) {
@@ -87,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::WriteFile(main, input);
         const auto loaded = GameSaveFile::Load(folder, kFile);
         fuzz::Check(loaded == record, "the main file loads as what it holds");
-        fuzz::Check(KeptSomewhere(folder, input), "the file's bytes are kept");
+        fuzz::Check(fuzz::KeptSomewhere(folder, input), "the file's bytes are kept");
         SaveOver(folder, loaded);
     }
     {  // main = input, good backup
@@ -102,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::Check(loaded == good, "an unreadable main file loads the backup");
             fuzz::Check(GameSaveFile::Load(folder, kFile) == good,
                         "the next start loads the backup's record too");
-            fuzz::Check(KeptSomewhere(folder, input), "the damaged bytes are kept aside");
+            fuzz::Check(fuzz::KeptSomewhere(folder, input), "the damaged bytes are kept aside");
         }
         SaveOver(folder, loaded);
     }
@@ -123,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::Check(GameSaveFile::Load(folder, kFile) == record,
                         "the backup's record is the main file again");
         }
-        if (!readable) fuzz::Check(KeptSomewhere(folder, input), "a damaged backup is kept");
+        if (!readable) fuzz::Check(fuzz::KeptSomewhere(folder, input), "a damaged backup is kept");
         SaveOver(folder, loaded);
     }
     return 0;
