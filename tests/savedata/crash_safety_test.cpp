@@ -223,7 +223,7 @@ TEST_F(CrashSafetyTest, EveryKillLeavesTheProgressOfJustBeforeOrAfter) {
         verified = *loaded;
         if (HasFailure()) break;
     }
-    // Enough kills came early enough to interrupt restores (about one in four of the 80 does).
+    // Enough kills came early enough to interrupt restores (a quarter to a half of the 80 do).
     EXPECT_GE(restoresInterrupted, 5);
 }
 
