@@ -112,6 +112,7 @@ struct Run {
     /// A new scene is a new level: the summary reports the last one played.
     void NewScene() {
         cars.clear();
+        carsSpawned = 0;
         endedAt.reset();
         stars = 0;
         saved.clear();
