@@ -112,6 +112,7 @@ struct Run {
     /// A new scene is a new level: the summary reports the last one played.
     void NewScene() {
         cars.clear();
+        carsSpawned = 0;
         endedAt.reset();
         stars = 0;
         saved.clear();
@@ -181,15 +182,14 @@ class Starter {
   public:
     Starter(engine::Engine& e, EventLog& log, StartMode mode) : engine(e), log(log), mode(mode) {}
 
+    /// Call on every scene change, a replay of the same level included.
+    void SceneChanged() {
+        pending = true;
+        framesSeen = 0;
+    }
     /// Call before each frame (after at least one frame of the scene has run).
     void BeforeFrame() {
-        if (mode == StartMode::None) return;
-        if (engine.ActiveSceneIndex() != scene) {
-            scene = engine.ActiveSceneIndex();
-            pending = true;
-            framesSeen = 0;
-        }
-        if (!pending) return;
+        if (mode == StartMode::None || !pending) return;
         if (framesSeen++ == 0) return;  // the screen's first frame has not run yet
         pending = false;
 #ifdef VELORAN_SIM_GOALSCREEN
@@ -211,7 +211,6 @@ class Starter {
     engine::Engine& engine;
     EventLog& log;
     StartMode mode;
-    int scene = -2;
     bool pending = false;
     int framesSeen = 0;
 };
@@ -245,8 +244,10 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     });
     ViruVeveva::GameEvents::SetListener(
         [&](const ViruVeveva::GameEvent& ev) { run.OnGameEvent(ev); });
+    Starter starter(e, log, options.start);
     bool firstScene = true;
     e.AddSceneChangedListener([&](int, int index) {
+        starter.SceneChanged();
         EventLog::Fields f = EventLog::Fields::object();
         f["index"] = index;
         f["path"] = e.ActiveScenePath();
@@ -265,7 +266,6 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     for (const Action& a : script) pointer.Queue(a);
     std::optional<BasicBot> bot;
     if (options.bot == "basic") bot.emplace(e, pointer);
-    Starter starter(e, log, options.start);
     std::unique_ptr<engine::Renderer> camera;
     if (!options.screenshots.empty()) {
         camera = std::make_unique<engine::Renderer>(

@@ -92,7 +92,7 @@ void BasicBot::Think(double now) {
     }
     waitingSince.swap(stillWaiting);
 
-    if (!pointer.Idle()) return;
+    if (!pointer.FreeFor("bot", now)) return;
     if (crashed) {
         Action a;
         a.kind = Action::Kind::Hold;

@@ -162,6 +162,19 @@ uint64_t ToFrames(double whole) {
 }
 }  // namespace
 
+void Pointer::Queue(Action a) {
+    auto at = std::upper_bound(queue.begin(), queue.end(), a.time,
+                               [](double t, const Action& q) { return t < q.time; });
+    queue.insert(at, std::move(a));
+}
+
+bool Pointer::FreeFor(const std::string& source, double now) const {
+    if (down) return false;
+    for (const Action& a : queue)
+        if (a.source == source || FrameOf(a.time) <= FrameOf(now)) return false;
+    return true;
+}
+
 uint64_t Pointer::FrameOf(double t) const {
     // The first frame whose clock reading is at or after t.
     return ToFrames(std::ceil(t * fps - 1e-6));

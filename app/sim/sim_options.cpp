@@ -197,12 +197,6 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std:
             return false;
         }
     }
-    if (!out.bot.empty() && !out.inputFile.empty()) {
-        // The bot taps only while the pointer is idle, so a script would silence it for as long
-        // as it lasts: the pair would not do what it says.
-        error = "--bot and --input cannot be used together (the bot plays alone)";
-        return false;
-    }
     return true;
 }
 
