@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The first frames one by one, then far apart, so that late actions come too.
     uint64_t frame = 0;
-    for (size_t i = 0; i < 2 * actions.size() + 4 && !pointer.Idle(); ++i) {
+    for (size_t i = 0; i < 2 * actions.size() + 4; ++i) {
+        (void)pointer.FreeFor("bot", static_cast<double>(frame) / 60);
         pointer.BeforeFrame(frame);
         frame = i < 120 ? frame + 1 : frame + std::numeric_limits<uint64_t>::max() / 1024;
     }
