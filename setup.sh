@@ -13,6 +13,8 @@ case "$mode" in play|test|build|fuzz) ;; *) echo "setup.sh: unknown mode '$mode'
 packages=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libsdl2-ttf-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-dejavu-core fonts-droid-fallback)
+# Building and checking the Debian package (tests/install, .ci/run); its fonts come with it.
+packages+=(dpkg-dev file lintian desktop-file-utils appstream fonts-noto-cjk)
 # The fuzz targets and the clang preset: the compiler and its libFuzzer and sanitizer runtimes.
 if [ "$mode" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi
 missing=()

@@ -522,17 +522,31 @@ void ClearOverride() {
 
 namespace {
 
+bool InsideFolder(const fs::path& file, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path f = fs::weakly_canonical(file, ec);
+    if (ec) return false;
+    const fs::path d = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    const fs::path rel = f.lexically_relative(d);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
 std::string DefaultContentRoot() {
     std::string env = EnvOr("VELORAN_CONTENT_DIR");
     if (!env.empty()) return env;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path candidate :
-             {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
-            if (fs::is_directory(candidate, ec)) return candidate.string();
-    }
-    return VELORAN_SOURCE_CONTENT_DIR;
+    if (ec) return "content";
+    const fs::path bin = exe.parent_path();
+    // An installed game keeps its content in <prefix>/share/veloran beside <prefix>/bin.
+    const fs::path installed = bin.parent_path() / "share" / "veloran";
+    for (const fs::path& candidate : {bin / "content", bin.parent_path() / "content", installed})
+        if (fs::is_directory(candidate, ec)) return candidate.string();
+    // Programs run from the build tree read the source tree's content; installed copies never
+    // do, so a missing install shows as missing instead of quietly using a development tree.
+    if (InsideFolder(exe, VELORAN_BUILD_DIR)) return VELORAN_SOURCE_CONTENT_DIR;
+    return installed.string();
 }
 
 }  // namespace

@@ -106,7 +106,9 @@ void ClearOverride();
 namespace Resources {
 /// The content root. Chosen, first that applies: SetContentRoot (the --content-dir flag),
 /// $VELORAN_CONTENT_DIR, the content/ folder next to the executable (or one level up), the
-/// source tree's content/ folder.
+/// installed share/veloran/ folder one level up, and for programs inside the build tree the
+/// source tree's content/ folder. When none exists it is the share/veloran/ folder an
+/// installed game would use (which the caller reports as missing).
 const std::string& ContentRoot();
 /// Sets the content root; an empty value goes back to the default.
 void SetContentRoot(std::string root);
