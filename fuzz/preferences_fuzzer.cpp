@@ -1,6 +1,7 @@
 // The preference store with any bytes in its file: a damaged file is kept aside and the store
 // starts empty; every kind of lookup answers; values set afterwards (keys and texts cut from
 // the input) are on disk and read back after a restart.
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/platform.h"
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             keys.push_back(it.key());
     for (const std::string& k : keys) {
         (void)Prefs::GetInt(k, 7);
-        (void)Prefs::GetFloat(k, 0.5f);
+        fuzz::Check(std::isfinite(Prefs::GetFloat(k, 0.5f)), "a float read is a number");
         (void)Prefs::GetString(k, "none");
         (void)Prefs::HasKey(k);
     }
