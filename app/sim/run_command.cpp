@@ -104,7 +104,6 @@ struct Run {
     int carsSpawned = 0;
     std::optional<double> endedAt;
     int stars = 0;
-    std::string saved;
     std::string lastError;     // the last error logged, the reason a scene did not load
     std::string sceneFailure;  // set when a scene the game switched to did not load
     bool screenshotFailed = false;
@@ -115,7 +114,6 @@ struct Run {
         carsSpawned = 0;
         endedAt.reset();
         stars = 0;
-        saved.clear();
     }
 
     void Write(std::string_view kind, std::string_view name, const EventLog::Fields& f) {
@@ -168,8 +166,7 @@ struct Run {
         out["chaosUnlocked"] = info.ChaosModeUnlocked;
         stars = f.value("stars", 0);
         out["stars"] = stars;
-        saved = StoredLevelState();
-        out["saved"] = saved;
+        out["saved"] = StoredLevelState();
         for (auto i = f.begin(); i != f.end(); ++i)
             if (!out.contains(i.key())) out[i.key()] = i.value();
         f = std::move(out);
@@ -244,10 +241,15 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     });
     ViruVeveva::GameEvents::SetListener(
         [&](const ViruVeveva::GameEvent& ev) { run.OnGameEvent(ev); });
+    Pointer pointer(e, log, options.fps);
+    for (const Action& a : script) pointer.Queue(a);
+    std::optional<BasicBot> bot;
+    if (options.bot == "basic") bot.emplace(e, pointer);
     Starter starter(e, log, options.start);
     bool firstScene = true;
     e.AddSceneChangedListener([&](int, int index) {
         starter.SceneChanged();
+        if (bot) bot->SceneChanged();
         EventLog::Fields f = EventLog::Fields::object();
         f["index"] = index;
         f["path"] = e.ActiveScenePath();
@@ -262,10 +264,6 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
                                            e.ActiveScenePath(), run.lastError);
     });
 
-    Pointer pointer(e, log, options.fps);
-    for (const Action& a : script) pointer.Queue(a);
-    std::optional<BasicBot> bot;
-    if (options.bot == "basic") bot.emplace(e, pointer);
     std::unique_ptr<engine::Renderer> camera;
     if (!options.screenshots.empty()) {
         camera = std::make_unique<engine::Renderer>(
@@ -348,7 +346,8 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     s["status"] = gm && gm->LastResult() ? StatusName(gm->LastResult()->Status) : "running";
     s["scene"] = e.ActiveSceneIndex();
     s["stars"] = run.stars;
-    s["saved"] = run.saved;
+    // What the progress file holds for the level now, read back from it.
+    s["saved"] = StoredLevelState();
     s["cars_spawned"] = run.carsSpawned;
     s["sim_seconds"] = static_cast<double>(frame) / options.fps;
     s["wall_seconds"] = wall;

@@ -47,8 +47,8 @@ void BasicBot::Survey() {
 }
 
 void BasicBot::Think(double now) {
-    if (engine.ActiveSceneIndex() != scene) {
-        scene = engine.ActiveSceneIndex();
+    if (!surveyed) {
+        surveyed = true;
         Survey();
     }
     // A junction stays busy while any of its lights is open, and a little after.

@@ -32,6 +32,9 @@ class BasicBot {
     BasicBot(engine::Engine& e, Pointer& pointer) : engine(e), pointer(pointer) {}
     /// Looks at the scene after a frame and queues at most one action.
     void Think(double now);
+    /// Call on every scene change (a replay of the same level included): the lights are
+    /// looked for again.
+    void SceneChanged() { surveyed = false; }
 
   private:
     struct Light {
@@ -40,7 +43,7 @@ class BasicBot {
     };
     engine::Engine& engine;
     Pointer& pointer;
-    int scene = -2;
+    bool surveyed = false;
     std::vector<Light> lights;
     std::vector<double> junctionOpenUntil;   // per junction: busy until this time
     std::map<int32_t, double> waitingSince;  // car object id -> first seen waiting

@@ -375,34 +375,45 @@ TEST(SimRun, SavedIsWhatTheFileHoldsWhenTheDiskIsFull) {
     EXPECT_EQ(s["saved"], "") << s.dump();
 }
 
-TEST(SimRun, AfterPlayNextTheSummaryIsTheNextLevels) {
-    // The bot wins the first level (about 36 s); a person presses "PlayNext" a little later,
-    // and the bot plays on in the next level.
-    TempDir dir;
-    const std::string script = dir.File("next.txt", "38.2 click PlayNext\n");
-    Result r = RunSim({"run", "--scene", "3", "--bot", "basic", "--input", script, "--seconds",
-                       "50", "--events"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    std::optional<json> first;
-    int botActions = 0, spawnedInTheNext = 0;
-    bool next = false;
-    for (const json& l : r.Lines()) {
-        const std::string kind = l.value("kind", "");
-        if (kind == "game" && l["name"] == "LevelCompleted" && !first) first = l;
-        if (kind == "scene" && l["name"] == "active" && l["index"] == 4) next = true;
-        if (next && kind == "input" && l.value("source", "") == "bot") ++botActions;
-        if (next && kind == "car" && l["name"] == "spawn") ++spawnedInTheNext;
+TEST(SimRun, AfterPlayNextOrPlayAgainTheSummaryIsTheLevelPlayedLast) {
+    // The bot wins the first level (about 36 s); a person presses a button of the end screen a
+    // little later, and the bot plays on in the level that follows.
+    const struct {
+        const char* button;
+        int scene;
+        const char* saved;  // what the progress file holds for that level
+    } cases[] = {{"PlayNext", 4, "ZeroStar"}, {"PlayAgain", 3, "ThreeStar"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        TempDir dir;
+        const std::string script = dir.File("next.txt", fmt::format("38.2 click {}\n", c.button));
+        Result r = RunSim({"run", "--scene", "3", "--bot", "basic", "--input", script, "--seconds",
+                           "50", "--events"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::optional<json> first;
+        int botActions = 0, spawnedInTheNext = 0, starts = 0;
+        bool next = false;
+        for (const json& l : r.Lines()) {
+            const std::string kind = l.value("kind", "");
+            if (kind == "game" && l["name"] == "LevelCompleted" && !first) first = l;
+            if (kind == "game" && l["name"] == "GameStarted") ++starts;
+            if (kind == "scene" && l["name"] == "active" && l["t"].get<double>() > 38) next = true;
+            if (next && kind == "input" && l.value("source", "") == "bot") ++botActions;
+            if (next && kind == "car" && l["name"] == "spawn") ++spawnedInTheNext;
+        }
+        ASSERT_TRUE(first);
+        EXPECT_EQ((*first)["status"], "Success");
+        EXPECT_FALSE((*first)["saved"].get<std::string>().empty());
+        ASSERT_TRUE(next);
+        EXPECT_EQ(starts, 2);  // the level that follows is started as the first was
+        const json s = r.Summary();
+        EXPECT_EQ(s["scene"], c.scene) << s.dump();
+        EXPECT_EQ(s["status"], "running");
+        EXPECT_EQ(s["stars"], 0);
+        EXPECT_EQ(s["saved"], c.saved);
+        EXPECT_EQ(s["cars_spawned"], spawnedInTheNext);
+        EXPECT_GT(botActions, 0);
     }
-    ASSERT_TRUE(first);
-    EXPECT_EQ((*first)["status"], "Success");
-    EXPECT_FALSE((*first)["saved"].get<std::string>().empty());
-    const json s = r.Summary();
-    EXPECT_EQ(s["scene"], 4) << s.dump();
-    EXPECT_EQ(s["status"], "running");
-    EXPECT_EQ(s["stars"], 0);
-    EXPECT_EQ(s["saved"], "");
-    EXPECT_EQ(s["cars_spawned"], spawnedInTheNext);
-    EXPECT_GT(botActions, 0);
 }
 
 }  // namespace
