@@ -32,7 +32,11 @@ struct Game {
     std::shared_ptr<engine::scene::Content> content;
 };
 
-/// Builds the game; null after a one-line error when the content folder cannot be used.
-std::unique_ptr<Game> Boot(const BootOptions& options);
+/// The one-line reason given when the content folder `root` does not exist.
+std::string MissingContentMessage(const std::string& root);
+
+/// Builds the game; null when the content folder cannot be used, with a one-line reason in
+/// `error` (logged instead when `error` is null).
+std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error = nullptr);
 
 }  // namespace veloran_boot

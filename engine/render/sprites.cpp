@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "engine/core/json.h"
+#include "engine/platform/platform.h"
 #include "engine/render/render.h"
 
 namespace engine {
@@ -327,7 +328,7 @@ SpriteLibrary& SpriteLibrary::Get() {
     return lib;
 }
 
-SpriteLibrary::SpriteLibrary() : contentRoot(VELORAN_CONTENT_DIR) {
+SpriteLibrary::SpriteLibrary() : contentRoot(Resources::ContentRoot()) {
     auto w = std::make_shared<Sprite>();
     w->name = "white";
     w->texture = std::make_shared<TextureData>(4, 4);
