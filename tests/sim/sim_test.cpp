@@ -355,13 +355,18 @@ TEST(SimDeterminism, SameInputsGiveTheSameLogOnEveryScene) {
     EXPECT_NE(x.Summary()["log_hash"], y.Summary()["log_hash"]);
 }
 
-TEST(SimRun, SceneThatDoesNotLoadExitsOneWithTheReason) {
+TEST(SimRun, SceneThatDoesNotLoadExitsOneWithTheReasonInRunAndList) {
     const Fixture broken("{\"objects\": [\n  {\"name\": \"A\", \"x\": 1e999}\n]}");
-    Result r = RunSim(broken.Args({"--seconds", "5"}));
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("did not load"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("line 2, column 26: number overflow"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
+    std::vector<std::string> list = broken.Args({});
+    list[0] = "list";
+    for (const std::vector<std::string>& args : {broken.Args({"--seconds", "5"}), list}) {
+        SCOPED_TRACE(args[0]);
+        Result r = RunSim(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("did not load"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("line 2, column 26: number overflow"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(SimRun, ScreenshotThatCannotBeWrittenExitsOne) {
