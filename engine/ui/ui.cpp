@@ -208,8 +208,16 @@ const TextLayout& Text::Layout(float pixelScale, Vec2 box) {
         style.wrapWidth = wrapped ? box.x : 0;
         return LayoutText(text, style);
     };
+    // Fits when the ink, placed in the box as the alignment places the image, stays inside.
     auto fits = [&](const TextLayout& l) {
-        return !l.image || (l.image->Width() <= box.x + 0.5f && l.image->Height() <= box.y + 0.5f);
+        if (!l.image || l.inkRight <= l.inkLeft) return true;
+        auto inside = [](int slot, float size, float image, int ink0, int ink1) {
+            float off = slot == 0 ? 0 : slot == 1 ? (size - image) * 0.5f : size - image;
+            return ink0 + off >= -0.5f && ink1 + off <= size + 0.5f;
+        };
+        const int col = static_cast<int>(l.align) % 3, row = static_cast<int>(l.align) / 3;
+        return inside(col, box.x, static_cast<float>(l.image->Width()), l.inkLeft, l.inkRight) &&
+               inside(row, box.y, static_cast<float>(l.image->Height()), l.inkTop, l.inkBottom);
     };
     fittedSize = fontSize;
     if (!fit || box.x <= 0 || box.y <= 0) {

@@ -68,6 +68,15 @@ class Screens {
         std::vector<std::string> build;
         for (int i = 0; i <= 12; ++i) build.push_back(fmt::format("Scenes/{}.scene.json", i));
         game->engine->SetBuildList(build);
+        // The tutorial and a few levels played: the menu's play opens the level select.
+        using Veloran::SavedData::LevelState;
+        std::vector<LevelState> states(11, LevelState::Locked);
+        states[0] = states[1] = LevelState::ThreeStar;
+        states[2] = LevelState::OneStar;
+        states[3] = LevelState::ZeroStar;
+        Veloran::SavedData::GameProgress::StarsReceived = states;
+        Veloran::SavedData::GameProgress::Save(false);
+        Veloran::SavedData::GameProgress::StarsReceived.reset();
         engine::Screen::SetSize(width, height);
         camera = std::make_unique<engine::Renderer>(engine::CreateHeadlessBackend(width, height));
         if (auto* ui = game->engine->FindSystem<engine::UISystem>()) camera->AddDrawSource(ui);
@@ -101,8 +110,8 @@ class Screens {
         }
         return nullptr;
     }
-    void Tap(const std::string& name) {
-        engine::GameObject* o = Named(name);
+    void Tap(const std::string& name) { Tap(Named(name), name); }
+    void Tap(engine::GameObject* o, const std::string& name) {
         engine::UIRect r;
         ASSERT_TRUE(o && o->GetComponent<engine::RectTransform>()->ScreenRect(r)) << name;
         driver->Tap(r.Center());
@@ -197,8 +206,8 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         s.driver->RunFor(0.4);
         s.Check("main menu with the toast");
         s.driver->RunFor(2.5);
-        s.Tap("PlayButton");
-        s.driver->RunFor(1.5);
+        s.Tap(s.E().Find("MenuCanvas/MenuButtons/PlayButton"), "the menu's play button");
+        s.driver->RunFor(3.0);
         s.Check("level select");
 
         // A level: the goal screen, the chaos page, the HUD and the pause menu.
