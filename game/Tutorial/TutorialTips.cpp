@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "Localization/LocalizationManager.h"
 
 namespace {
@@ -39,8 +41,35 @@ void TutorialTips::SetMessage(int index) {
     SelfScale(length);
 }
 
+float TutorialTips::MessageWorldWidth() const {
+    const engine::Text* t = message.Get();
+    const engine::Camera* camera = engine::Camera::Main();
+    if (!t || t->text.empty() || !camera || engine::Screen::Height() <= 0) return 0;
+    float pixelsPerUnit = 1;
+    for (const engine::GameObject* o = &t->Object(); o; o = o->Parent())
+        if (const auto* canvas = o->GetComponent<engine::Canvas>()) {
+            pixelsPerUnit = canvas->ScaleFactor();
+            break;
+        }
+    engine::TextStyle style;
+    style.font = t->font;
+    style.sizePixels = t->fontSize * pixelsPerUnit;
+    style.markup = t->richText;
+    const engine::TextLayout layout = engine::LayoutText(t->text, style);
+    if (!layout.image) return 0;
+    const float worldPerPixel =
+        2 * camera->orthographicSize / static_cast<float>(engine::Screen::Height());
+    return static_cast<float>(layout.image->Width()) * worldPerPixel;
+}
+
 void TutorialTips::SelfScale(size_t charCount) {
-    Object().SetLocalScale({static_cast<float>(charCount) * 0.042f, 2.0f, 1.0f});
+    // 0.042 per character suits Latin letters; wider scripts (Chinese, Japanese, Korean) get
+    // the bubble their measured text needs, with a margin on either side.
+    constexpr float bubbleWidth = 8.5f, margin = 0.6f;
+    const float measured = MessageWorldWidth();
+    const float byCharacters = static_cast<float>(charCount) * 0.042f;
+    const float byText = measured > 0 ? (measured + margin) / bubbleWidth : 0.0f;
+    Object().SetLocalScale({std::max(byCharacters, byText), 2.0f, 1.0f});
 }
 
 void TutorialTips::Start() {

@@ -1,6 +1,6 @@
 #pragma once
 // The tip display: composes the localized three-part tip (the middle part coloured), widens its
-// bubble with the text and copies the opacity of a master sprite onto the text and the bubble
+// bubble to hold the text and copies the opacity of a master sprite onto the text and the bubble
 // every frame, so fading the master fades both.
 #include <string>
 
@@ -24,7 +24,11 @@ class TutorialTips : public engine::Component {
     static std::string Compose(int index, size_t* plainLength = nullptr);
 
     void SetMessage(int index);
+    /// Widens the bubble: 0.042 per character of the tip, or wider when the message's
+    /// measured text needs more.
     void SelfScale(size_t charCount);
+    /// The width of the message's text on screen, in world units (0 without a message).
+    float MessageWorldWidth() const;
 
     void Start() override;
     void Update() override;

@@ -366,6 +366,47 @@ TEST_F(TutorialLevel, BubbleWidensWithTheTextAndCountsCharactersNotBytes) {
     EXPECT_GT(length, 0u);
 }
 
+TEST_F(TutorialLevel, TipBubbleHoldsItsTextInEveryScript) {
+    TutorialTips& tips = *manager->localizedTutorial;
+    engine::UISystem* ui = E().FindSystem<engine::UISystem>();
+    ASSERT_TRUE(ui);
+    engine::Renderer camera(
+        engine::CreateHeadlessBackend(engine::Screen::Width(), engine::Screen::Height()));
+    camera.AddDrawSource(ui);
+    (void)LocalizationManager::GetMessage("TUT_1A");
+    const std::string language = LocalizationManager::userLanguage;
+    for (const std::string lang : {"en", "zh", "ja", "ko", "ru", "ar"}) {
+        LocalizationManager::userLanguage = lang;
+        engine::SetTextLanguage(lang);
+        bool grew = false;
+        for (int i = 0; i < 7; ++i) {
+            size_t chars = 0;
+            TutorialTips::Compose(i, &chars);
+            tips.SetMessage(i);
+            tips.message->color.a = 1;
+            camera.CaptureFrame();
+            engine::UIRect ink;
+            ASSERT_TRUE(tips.message->DrawnInk(ink)) << lang << " " << i;
+            const float scale = tips.Object().LocalScale().x;
+            const engine::Vec2 at = tips.Object().Position().XY();
+            const float half = 8.5f * scale / 2;
+            EXPECT_LE(ScreenOf({at.x - half, at.y}).x, ink.min.x) << lang << " tip " << i;
+            EXPECT_GE(ScreenOf({at.x + half, at.y}).x, ink.max.x) << lang << " tip " << i;
+            EXPECT_GE(scale, chars * 0.042f - 1e-5f);
+            if (lang == "en") {
+                EXPECT_FLOAT_EQ(scale, chars * 0.042f) << i;
+            }
+            grew = grew || scale > chars * 0.042f + 1e-4f;
+        }
+        if (lang == "zh" || lang == "ja") {
+            EXPECT_TRUE(grew) << lang;
+        }
+    }
+    LocalizationManager::userLanguage = language;
+    engine::SetTextLanguage(language);
+    camera.RemoveDrawSource(ui);
+}
+
 TEST_F(TutorialLevel, FadingTheTextFadesTipTextAndBubbleTogether) {
     TutorialTips& tips = *manager->localizedTutorial;
     tips.SetMessage(2);
