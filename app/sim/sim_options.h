@@ -30,6 +30,8 @@ struct RunOptions {
     bool events = false;
     bool verbose = false;
     std::vector<Screenshot> screenshots;
+    /// The screen the level is laid out for and shot at, in pixels.
+    int width = 1280, height = 720;
 };
 
 /// Parses the arguments after "run"; false with `error` set on a bad option.
