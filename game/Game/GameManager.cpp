@@ -132,7 +132,7 @@ void GameManager::SetCurrentScore(int value) {
 }
 
 void GameManager::OnCarFinish(Cars& car) {
-    ViruVeveva::GameEvents::Emit("game", "OnCarFinish");
+    ViruVeveva::GameEvents::Emit("game", "OnCarFinish", "car", car.Object().InstanceId());
     if (!levelActive) return;
     const CarStatus status = car.CurrentCarStatus();
     const Path* lane = car.CurrentPath();
