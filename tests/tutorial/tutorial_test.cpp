@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Audio/SoundManager.h"
 #include "Game/Cars.h"
 #include "Game/GameManager.h"
 #include "Game/Path.h"
@@ -59,6 +60,8 @@ class TutorialLevel : public ::testing::Test {
     }
     void TearDown() override {
         game.reset();
+        // The music slots outlive a scene by design; a finished level leaves one set.
+        SoundManager::ResetSlotsForTests();
         engine::Platform::SetDataFolder("");
         std::error_code ec;
         fs::remove_all(dataDir, ec);
