@@ -38,41 +38,6 @@ bool ParseInt(const std::string& s, long& out) {
     return !s.empty() && *end == '\0';
 }
 
-// Window size, place and fullscreen flag of the last run, in the preference store.
-constexpr const char* kPrefX = "window.x";
-constexpr const char* kPrefY = "window.y";
-constexpr const char* kPrefWidth = "window.width";
-constexpr const char* kPrefHeight = "window.height";
-constexpr const char* kPrefFullscreen = "window.fullscreen";
-
-void RestorePlacement(engine::WindowOptions& window, bool sizeGiven, bool fullscreenGiven) {
-    using engine::Preferences::GetInt;
-    using engine::Preferences::HasKey;
-    if (!sizeGiven) {
-        const int w = GetInt(kPrefWidth, 0), h = GetInt(kPrefHeight, 0);
-        if (w >= 64 && h >= 64) {
-            window.width = w;
-            window.height = h;
-        }
-    }
-    if (HasKey(kPrefX) && HasKey(kPrefY)) {
-        window.hasPosition = true;
-        window.x = GetInt(kPrefX);
-        window.y = GetInt(kPrefY);
-    }
-    if (!fullscreenGiven) window.fullscreen = GetInt(kPrefFullscreen, 0) != 0;
-}
-
-void SavePlacement(const engine::Window& win) {
-    const engine::WindowPlacement p = win.Placement();
-    if (p.width < 64 || p.height < 64) return;
-    engine::Preferences::SetInt(kPrefX, p.x);
-    engine::Preferences::SetInt(kPrefY, p.y);
-    engine::Preferences::SetInt(kPrefWidth, p.width);
-    engine::Preferences::SetInt(kPrefHeight, p.height);
-    engine::Preferences::SetInt(kPrefFullscreen, p.fullscreen ? 1 : 0);
-}
-
 /// The flags the platform layer applies must carry a usable value: checked here first so a
 /// bad one stops the game instead of being ignored.
 bool CheckPlatformFlags(int argc, char** argv, std::string& why) {
@@ -148,7 +113,7 @@ int main(int argc, char** argv) {
         window.screenshotFrame = frames > 0 ? static_cast<int>(frames) : 120;
         if (frames == 0) window.maxFrames = window.screenshotFrame;
     }
-    RestorePlacement(window, sizeGiven, fullscreenGiven);
+    engine::RestoreWindowPlacement(window, sizeGiven, fullscreenGiven);
 
     veloran_boot::BootOptions options;
     options.seed = static_cast<uint32_t>(seed);
@@ -170,6 +135,6 @@ int main(int argc, char** argv) {
     }
     // A run limited to some frames is a scripted one (a screenshot, a check): it leaves the
     // player's window as it was.
-    if (window.maxFrames == 0) SavePlacement(*win);
+    if (window.maxFrames == 0) engine::SaveWindowPlacement(*win);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 
@@ -251,6 +252,44 @@ bool Window::RunFrame() {
         if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
     }
     return true;
+}
+
+namespace {
+constexpr const char* kPrefX = "window.x";
+constexpr const char* kPrefY = "window.y";
+constexpr const char* kPrefWidth = "window.width";
+constexpr const char* kPrefHeight = "window.height";
+constexpr const char* kPrefFullscreen = "window.fullscreen";
+constexpr int kSmallest = 64;  // a remembered size below this is a damaged entry
+}  // namespace
+
+void RestoreWindowPlacement(WindowOptions& options, bool keepSize, bool keepFullscreen) {
+    using Preferences::GetInt;
+    using Preferences::HasKey;
+    if (!keepSize) {
+        const int w = GetInt(kPrefWidth, 0), h = GetInt(kPrefHeight, 0);
+        if (w >= kSmallest && h >= kSmallest) {
+            options.width = w;
+            options.height = h;
+        }
+    }
+    if (HasKey(kPrefX) && HasKey(kPrefY)) {
+        options.hasPosition = true;
+        options.x = GetInt(kPrefX);
+        options.y = GetInt(kPrefY);
+    }
+    if (!keepFullscreen && HasKey(kPrefFullscreen))
+        options.fullscreen = GetInt(kPrefFullscreen, 0) != 0;
+}
+
+void SaveWindowPlacement(const Window& window) {
+    const WindowPlacement p = window.Placement();
+    if (p.width < kSmallest || p.height < kSmallest) return;
+    Preferences::SetInt(kPrefX, p.x);
+    Preferences::SetInt(kPrefY, p.y);
+    Preferences::SetInt(kPrefWidth, p.width);
+    Preferences::SetInt(kPrefHeight, p.height);
+    Preferences::SetInt(kPrefFullscreen, p.fullscreen ? 1 : 0);
 }
 
 int RunWindow(Engine& engine, const WindowOptions& options) {

@@ -102,6 +102,14 @@ class Window {
     void SetTouchMode(bool on);
 };
 
+/// The placement of the last run from the preference store (keys "window.x", "window.y",
+/// "window.width", "window.height", "window.fullscreen"), put into `options` where the store
+/// holds it: the size unless `keepSize`, the fullscreen flag unless `keepFullscreen`, and the
+/// place. FitWindow still fits what is restored to the display it opens on.
+void RestoreWindowPlacement(WindowOptions& options, bool keepSize, bool keepFullscreen);
+/// Writes the window's placement (Window::Placement) to the preference store.
+void SaveWindowPlacement(const Window& window);
+
 /// Opens a window and runs the engine in it until it closes. Returns a process exit code.
 int RunWindow(Engine& engine, const WindowOptions& options);
 
