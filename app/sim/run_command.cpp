@@ -250,6 +250,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     for (const Action& a : script) pointer.Queue(a);
     std::optional<BasicBot> bot;
     if (options.bot == "basic") bot.emplace(e, pointer);
+    if (options.bot == "late") bot.emplace(e, pointer, BasicBot::LateReaction);
     Starter starter(e, log, options.start);
     engine::Renderer* camera = e.FindSystem<engine::Renderer>();
     if (camera) camera->SetDrawEachFrame(false);

@@ -153,8 +153,8 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std:
             }
         } else if (name == "--bot") {
             if (!r.Value(name, v, error)) return false;
-            if (v != "basic") {
-                error = fmt::format("--bot knows only \"basic\", not \"{}\"", v);
+            if (v != "basic" && v != "late") {
+                error = fmt::format("--bot knows \"basic\" and \"late\", not \"{}\"", v);
                 return false;
             }
             out.bot = v;

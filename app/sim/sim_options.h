@@ -23,7 +23,7 @@ struct RunOptions {
     unsigned seed = 1;
     StartMode start = StartMode::Normal;
     std::string inputFile;
-    std::string bot;  // "" or "basic"
+    std::string bot;  // "", "basic" or "late"
     std::string dataDir;
     std::string locale = "en_US";
     std::string contentDir;

@@ -324,6 +324,30 @@ TEST(SimBot, PlaysALevelToItsEnd) {
     EXPECT_TRUE(std::filesystem::exists(data.path + "/progress.ank"));
 }
 
+TEST(SimBot, APlayerWhoReactsLateStillWinsTheCity) {
+    // The late player acts a second and a half after it sees a car wait or a wreck stand; the
+    // city must still be won, and its first tap comes that much after the prompt one's.
+    for (const char* scene : {"3", "5"}) {
+        SCOPED_TRACE(scene);
+        auto firstPress = [](const Result& r) {
+            for (const json& l : r.Lines())
+                if (l.value("kind", "") == "input" && l.value("source", "") == "bot")
+                    return l["t"].get<double>();
+            return -1.0;
+        };
+        Result prompt =
+            RunSim({"run", "--scene", scene, "--bot", "basic", "--seconds", "20", "--events"});
+        Result late = RunSim({"run", "--scene", scene, "--bot", "late", "--until-end", "--seconds",
+                              "600", "--events"});
+        ASSERT_EQ(late.code, 0) << late.err;
+        const json s = late.Summary();
+        EXPECT_EQ(s["status"], "Success") << s.dump();
+        EXPECT_GE(s["stars"].get<int>(), 1);
+        ASSERT_GT(firstPress(prompt), 0);
+        EXPECT_GE(firstPress(late), firstPress(prompt) + 1.4);
+    }
+}
+
 TEST(SimBot, PlaysEveryLevelOfTheBuildToAnEnd) {
     // Level scenes start at build index 3; whatever the result, the bot brings each to its end.
     for (int i = 3; i < SceneCount(); ++i) {
