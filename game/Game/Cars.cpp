@@ -83,7 +83,10 @@ void Cars::OnEnable() {
     _obstacle = nullptr;
     UndampWreck();
 
-    if (engine::anim::Animator* icon = Status.Get()) icon->ResetTrigger(StatusIds::Waiting());
+    if (engine::anim::Animator* icon = Status.Get()) {
+        icon->ResetTrigger(StatusIds::Waiting());
+        icon->ResetTrigger(StatusIds::Angry());
+    }
     if (engine::SpriteRenderer* s = IconSprite()) s->color = engine::Color::White();
 
     _timer1.Reset();
@@ -291,6 +294,14 @@ void Cars::GotAngry() {
     _timer2.Reset();
     Sound([](auto& sm) { sm.OnCarAngry(); });
     if (GameManager* gm = GameManager::Instance()) gm->OnCarAngry();
+    // The player sees which car it was: its icon turns angry and a short warning pulse rings.
+    if (engine::anim::Animator* icon = Status.Get()) {
+        icon->ResetTrigger(StatusIds::Waiting());
+        icon->ResetTrigger(StatusIds::Moving());
+        icon->SetTrigger(StatusIds::Angry());
+    }
+    if (EffectsManager* fx = EffectsManager::Instance())
+        fx->CreatePulse(Object().Position(), false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -109,6 +109,38 @@ TEST_P(Levels, LoadsWithWhatALevelNeeds) {
     EXPECT_GE(E().FindAll<Veloran::TrafficLight>(true).size(), 1u);
 }
 
+// A light that answers to double taps only carries its "2x" mark, upright whatever way the light
+// faces, in both colour modes; the other lights carry none.
+TEST_P(Levels, DoubleTapLightsAreMarked) {
+    E().LoadSceneNow(GetParam());
+    Frames(2);
+    std::vector<Veloran::GoalScreen*> goals = E().FindAll<Veloran::GoalScreen>();
+    ASSERT_EQ(goals.size(), 1u);
+    goals[0]->StartGame();
+    Veloran::GameManager* gm = Veloran::GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    for (bool colourBlind : {false, true}) {
+        SCOPED_TRACE(colourBlind ? "colour-blind mode" : "normal colours");
+        gm->SetColorBlindMode(colourBlind);
+        gm->ColorBlindModeChanged();
+        Frames(2);
+        for (Veloran::TrafficLight* light : E().FindAll<Veloran::TrafficLight>()) {
+            engine::GameObject* badge = light->DoubleTapBadge.Get();
+            ASSERT_NE(badge, nullptr) << light->Object().Name();
+            EXPECT_EQ(badge->ActiveInHierarchy(), light->OnlyDoubleTapMode())
+                << light->Object().Name();
+            if (light->OnlyDoubleTapMode()) {
+                EXPECT_NEAR(engine::Mathf::DeltaAngle(badge->Rotation(), 0), 0, 0.01f)
+                    << light->Object().Name() << " turned " << light->Object().Rotation();
+                const auto* sprite = badge->GetComponent<engine::SpriteRenderer>();
+                ASSERT_NE(sprite, nullptr);
+                EXPECT_FALSE(sprite->sprite->placeholder);
+                EXPECT_EQ(sprite->color.a, 1.0f);
+            }
+        }
+    }
+}
+
 TEST_P(Levels, StartedLevelSpawnsCarsWithoutErrors) {
     engine::LogCapture log;
     E().LoadSceneNow(GetParam());
