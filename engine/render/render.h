@@ -350,6 +350,10 @@ class Renderer : public EngineSystem {
     std::shared_ptr<TextureData> CaptureFrame();
     /// Saves the next drawn frame as PNG.
     void RequestScreenshot(std::string path) { screenshotPath = std::move(path); }
+    /// Off: the frame hook draws nothing and frames are drawn only when captured (a headless
+    /// run that shoots a few frames of many). On by default.
+    void SetDrawEachFrame(bool on) { drawEachFrame = on; }
+    bool DrawEachFrame() const { return drawEachFrame; }
 
     void AddDrawSource(DrawSource* source);
     void RemoveDrawSource(DrawSource* source);
@@ -365,6 +369,7 @@ class Renderer : public EngineSystem {
     std::vector<Vec2> corners;
     std::vector<int> fan;
     std::string screenshotPath;
+    bool drawEachFrame = true;
     void SyncScreen();
 };
 

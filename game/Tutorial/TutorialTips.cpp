@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Localization/LocalizationManager.h"
 
@@ -43,23 +44,15 @@ void TutorialTips::SetMessage(int index) {
 
 float TutorialTips::MessageWorldWidth() const {
     const engine::Text* t = message.Get();
-    const engine::Camera* camera = engine::Camera::Main();
-    if (!t || t->text.empty() || !camera || engine::Screen::Height() <= 0) return 0;
-    float pixelsPerUnit = 1;
-    for (const engine::GameObject* o = &t->Object(); o; o = o->Parent())
-        if (const auto* canvas = o->GetComponent<engine::Canvas>()) {
-            pixelsPerUnit = canvas->ScaleFactor();
-            break;
-        }
+    if (!t || t->text.empty()) return 0;
+    // Measured at the tip's own letter height (the screen's fit shrinks bubble and text alike).
+    constexpr float pixelsPerUnit = 64;
     engine::TextStyle style;
     style.font = t->font;
-    style.sizePixels = t->fontSize * pixelsPerUnit;
+    style.sizePixels = textHeight * pixelsPerUnit;
     style.markup = t->richText;
     const engine::TextLayout layout = engine::LayoutText(t->text, style);
-    if (!layout.image) return 0;
-    const float worldPerPixel =
-        2 * camera->orthographicSize / static_cast<float>(engine::Screen::Height());
-    return static_cast<float>(layout.image->Width()) * worldPerPixel;
+    return layout.image ? static_cast<float>(layout.image->Width()) / pixelsPerUnit : 0.0f;
 }
 
 void TutorialTips::SelfScale(size_t charCount) {
@@ -82,4 +75,60 @@ void TutorialTips::Update() {
     const float alpha = master->color.a;
     if (engine::Text* t = message.Get()) t->color.a = alpha;
     if (engine::SpriteRenderer* bubble = thisSprite.Get()) bubble->color.a = alpha;
+    FollowBubble();
+}
+
+void TutorialTips::FollowBubble() {
+    engine::Text* text = message.Get();
+    const engine::Camera* cam = engine::Camera::Main();
+    const float screenW = static_cast<float>(engine::Screen::Width());
+    const float screenH = static_cast<float>(engine::Screen::Height());
+    if (!text || !cam || screenW <= 0 || screenH <= 0) return;
+    const float pixelsPerUnit = screenH / (2.0f * std::max(1e-4f, cam->orthographicSize));
+
+    const engine::SpriteRenderer* bubble = thisSprite.Get();
+    const float spriteWidth = bubble && bubble->sprite ? bubble->sprite->size.x : 0.0f;
+    float fit = 1;
+    if (engine::GameObject* f = screenFit.Get()) {
+        const float natural = spriteWidth * std::fabs(Object().LocalScale().x) * pixelsPerUnit;
+        const float room = ScreenShare * screenW;
+        fit = natural > room ? room / natural : 1.0f;
+        f->SetLocalScale({fit, fit, 1});
+    }
+
+    const engine::Canvas* canvas = text->GetComponentInParent<engine::Canvas>();
+    engine::RectTransform* rt = text->GetComponent<engine::RectTransform>();
+    const engine::GameObject* parent = text->Object().Parent();
+    const engine::RectTransform* parentRt =
+        parent ? parent->GetComponent<engine::RectTransform>() : nullptr;
+    engine::UIRect parentRect;
+    if (!canvas || !rt || !parentRt || !parentRt->ScreenRect(parentRect)) return;
+    const float scale = std::max(1e-4f, canvas->ScaleFactor());
+
+    // The text's pivot sits on the bubble's centre, measured from the parent's bottom left.
+    const engine::Vec2 centre = cam->WorldToScreen(Object().Position().XY());
+    rt->anchorMin = rt->anchorMax = {0, 0};
+    rt->pivot = {0.5f, 0.5f};
+    rt->SetAnchoredPosition((centre - parentRect.min) / scale);
+    const float worldScale = std::fabs(Object().LossyScale().x);
+    rt->sizeDelta.x = std::max(rt->sizeDelta.x, spriteWidth * worldScale * pixelsPerUnit / scale);
+    text->fontSize = textHeight * fit * pixelsPerUnit / scale;
+
+    // The element below hangs from the bubble's lower edge, a small gap apart.
+    engine::GameObject* below = underneath.Get();
+    engine::RectTransform* belowRt = below ? below->GetComponent<engine::RectTransform>() : nullptr;
+    const engine::GameObject* belowParent = below ? below->Parent() : nullptr;
+    const engine::RectTransform* belowParentRt =
+        belowParent ? belowParent->GetComponent<engine::RectTransform>() : nullptr;
+    engine::UIRect belowParentRect;
+    if (!belowRt || !belowParentRt || !belowParentRt->ScreenRect(belowParentRect)) return;
+    const float spriteHeight = bubble && bubble->sprite ? bubble->sprite->size.y : 0.0f;
+    const float halfHeight =
+        0.5f * spriteHeight * std::fabs(Object().LossyScale().y) * pixelsPerUnit;
+    belowRt->anchorMin = belowRt->anchorMax = {0, 0};
+    belowRt->pivot = {0.5f, 1};
+    belowRt->SetAnchoredPosition(
+        (engine::Vec2{centre.x, centre.y - halfHeight - UnderneathGap * scale} -
+         belowParentRect.min) /
+        scale);
 }

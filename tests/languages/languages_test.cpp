@@ -215,6 +215,9 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         s.driver->Step(2);
         auto goal = s.Check("goal screen");
         if (portrait && documented.count(lang)) Keep(*goal, lang + "_goal");
+        // The chaos page of a level short of three stars, with its note on what opens it.
+        s.E().LoadSceneNow(4);
+        s.driver->Step(2);
         Veloran::InGameMenu::Instance()->ShowChaosPage();
         s.driver->RunFor(1.2);
         s.Check("chaos page");
