@@ -21,7 +21,9 @@
 #include "Game/SavedData/GameSettings.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/EndGameInfo.h"
+#include "UI/GoalScreen.h"
 #include "UI/InGameMenu.h"
+#include "UI/InGameUIManager.h"
 #include "UI/MainMenu/MainMenu.h"
 #include "UI/MainMenu/MenuRequests.h"
 #include "UI/MainMenu/TitleAnimator.h"
@@ -187,6 +189,13 @@ void Keep(const engine::TextureData& frame, const std::string& name) {
     EXPECT_TRUE(engine::SavePng(half, (dir / (name + ".png")).string()));
 }
 
+/// The keys of every city name in the tables.
+std::vector<std::string> Cities() {
+    std::vector<std::string> keys;
+    for (int i = 1; i <= 26; ++i) keys.push_back(fmt::format("City_{:02}", i));
+    return keys;
+}
+
 class LanguageTable : public ::testing::TestWithParam<std::tuple<std::string, bool>> {};
 
 TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
@@ -215,6 +224,13 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         s.driver->Step(2);
         auto goal = s.Check("goal screen");
         if (portrait && documented.count(lang)) Keep(*goal, lang + "_goal");
+        // Every city's name on the goal card.
+        engine::Text* country = s.E().FindAll<Veloran::GoalScreen>().front()->CountryName.Get();
+        ASSERT_TRUE(country);
+        for (const std::string& city : Cities()) {
+            country->text = LocalizationManager::GetMessage(city);
+            s.Check("goal screen, " + city);
+        }
         // The chaos page of a level short of three stars, with its note on what opens it.
         s.E().LoadSceneNow(4);
         s.driver->Step(2);
@@ -227,6 +243,12 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         s.Tap("NormalButton");
         s.driver->RunFor(0.8);
         s.Check("HUD");
+        engine::Text* name = Veloran::InGameUIManager::Instance()->CityName.Get();
+        ASSERT_TRUE(name);
+        for (const std::string& city : Cities()) {
+            name->text = LocalizationManager::GetMessage(city);
+            s.Check("HUD, " + city);
+        }
         s.Tap("PauseButton");
         s.driver->Step(2);
         s.Check("pause menu");
