@@ -10,10 +10,12 @@ mode="${1:-build}"
 case "$mode" in play|test|build) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test or build)" >&2; exit 2;; esac
 
 packages=(build-essential cmake ninja-build ccache pkg-config
-          libsdl2-dev libsdl2-ttf-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-dejavu-core fonts-droid-fallback)
+          libsdl2-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
+          libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core
+          fonts-droid-fallback)
 # Building and checking the Debian package (tests/install, .ci/run); its fonts come with it.
-packages+=(dpkg-dev file lintian desktop-file-utils appstream fonts-noto-cjk)
+packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
