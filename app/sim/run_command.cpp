@@ -104,7 +104,6 @@ struct Run {
     int carsSpawned = 0;
     std::optional<double> endedAt;
     int stars = 0;
-    std::string saved;
     std::string lastError;     // the last error logged, the reason a scene did not load
     std::string sceneFailure;  // set when a scene the game switched to did not load
     bool screenshotFailed = false;
@@ -115,7 +114,6 @@ struct Run {
         carsSpawned = 0;
         endedAt.reset();
         stars = 0;
-        saved.clear();
     }
 
     void Write(std::string_view kind, std::string_view name, const EventLog::Fields& f) {
@@ -168,8 +166,7 @@ struct Run {
         out["chaosUnlocked"] = info.ChaosModeUnlocked;
         stars = f.value("stars", 0);
         out["stars"] = stars;
-        saved = StoredLevelState();
-        out["saved"] = saved;
+        out["saved"] = StoredLevelState();
         for (auto i = f.begin(); i != f.end(); ++i)
             if (!out.contains(i.key())) out[i.key()] = i.value();
         f = std::move(out);
@@ -198,10 +195,21 @@ class Starter {
             f["source"] = "start";
             f["target"] = ObjectPath(goal->Object());
             log.Write("input", mode == StartMode::Chaos ? "start-chaos" : "start", f);
-            if (mode == StartMode::Chaos)
+            if (mode == StartMode::Chaos) {
+                // The press goes to the button as a player's would: on a closed variant the
+                // goal screen shows its chaos page and the level waits there.
+                const engine::Button* chaos = goal->chaosModeButton.Get();
+                if (!chaos || !chaos->interactable)
+                    std::fputs(fmt::format("veloran-sim run: --start chaos: chaos mode is not "
+                                           "open on scene {} (it needs three stars on the level); "
+                                           "the goal screen shows the chaos page\n",
+                                           engine.ActiveSceneIndex())
+                                   .c_str(),
+                               stderr);
                 goal->StartRushMode();
-            else
+            } else {
                 goal->StartGame();
+            }
             break;
         }
 #endif
@@ -219,9 +227,13 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
          const std::string& dataFolder) {
     veloran_boot::BootOptions boot;
     boot.contentRoot = options.contentDir;
-    // No renderer runs with the frames; screenshots come from a renderer of their own that
-    // draws only the frames asked for.
-    boot.display = veloran_boot::Display::None;
+    // A run with screenshots draws through the game's own renderer (what the game draws, the
+    // blur of the goal screen included), but only the frames it shoots; a run without draws
+    // nothing.
+    boot.display =
+        options.screenshots.empty() ? veloran_boot::Display::None : veloran_boot::Display::Headless;
+    boot.width = options.width;
+    boot.height = options.height;
     boot.seed = options.seed;
     boot.audioDevice = false;
 
@@ -248,10 +260,16 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     });
     ViruVeveva::GameEvents::SetListener(
         [&](const ViruVeveva::GameEvent& ev) { run.OnGameEvent(ev); });
+    Pointer pointer(e, log, options.fps);
+    for (const Action& a : script) pointer.Queue(a);
+    std::optional<BasicBot> bot;
+    if (options.bot == "basic") bot.emplace(e, pointer);
+    if (options.bot == "late") bot.emplace(e, pointer, BasicBot::LateReaction);
     Starter starter(e, log, options.start);
     bool firstScene = true;
     e.AddSceneChangedListener([&](int, int index) {
         starter.SceneChanged();
+        if (bot) bot->SceneChanged();
         EventLog::Fields f = EventLog::Fields::object();
         f["index"] = index;
         f["path"] = e.ActiveScenePath();
@@ -266,16 +284,8 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
                                            e.ActiveScenePath(), run.lastError);
     });
 
-    Pointer pointer(e, log, options.fps);
-    for (const Action& a : script) pointer.Queue(a);
-    std::optional<BasicBot> bot;
-    if (options.bot == "basic") bot.emplace(e, pointer);
-    std::unique_ptr<engine::Renderer> camera;
-    if (!options.screenshots.empty()) {
-        camera = std::make_unique<engine::Renderer>(
-            engine::CreateHeadlessBackend(boot.width, boot.height));
-        if (engine::UISystem* ui = e.FindSystem<engine::UISystem>()) camera->AddDrawSource(ui);
-    }
+    engine::Renderer* camera = e.FindSystem<engine::Renderer>();
+    if (camera) camera->SetDrawEachFrame(false);
     auto shoot = [&](const Screenshot& shot) {
         std::shared_ptr<engine::TextureData> image = camera->CaptureFrame();
         if (image && engine::SavePng(*image, shot.file)) return;
@@ -339,7 +349,6 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
                     .c_str(),
                 stderr);
     }
-    camera.reset();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
@@ -352,7 +361,8 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     s["status"] = gm && gm->LastResult() ? StatusName(gm->LastResult()->Status) : "running";
     s["scene"] = e.ActiveSceneIndex();
     s["stars"] = run.stars;
-    s["saved"] = run.saved;
+    // What the progress file holds for the level now, read back from it.
+    s["saved"] = StoredLevelState();
     s["cars_spawned"] = run.carsSpawned;
     s["sim_seconds"] = static_cast<double>(frame) / options.fps;
     s["wall_seconds"] = wall;

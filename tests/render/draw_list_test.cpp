@@ -101,11 +101,24 @@ TEST(SpriteLibrary, UnknownAndBrokenSpritesGiveThePlaceholderWithOneLogLine) {
          {"{", R"({"size": [1, 1], "shapes": [{"type": "blob"}]})",
           R"({"size": [1, 1], "shapes": [{"type": "circle", "center": [0, 0],
                                 "radius": 1, "fill": "#12"}]})",
-          R"({"size": [0, 1], "shapes": []})", R"({"size": [1e999, 1], "shapes": []})"}) {
+          R"({"size": [0, 1], "shapes": []})", R"({"size": [1e999, 1], "shapes": []})",
+          R"({"size": [1e300, 1], "shapes": []})", R"({"size": [5000, 1], "shapes": []})",
+          R"({"size": [1, 1], "shapes": [{"type": "circle", "center": [0, 0],
+                                "radius": 1e300, "fill": "#123456"}]})"}) {
         log.Clear();
         EXPECT_TRUE(SpriteLibrary::Get().FromJson("bad", bad)->placeholder) << bad;
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << bad;
     }
+
+    // A shape far larger than the sprite is painted, clipped to its raster.
+    log.Clear();
+    SpritePtr wide = SpriteLibrary::Get().FromJson("wide", R"({"size": [1, 1], "shapes": [
+        {"type": "circle", "center": [0.5, 0.5], "radius": 1e29, "fill": "#ff0000"}]})");
+    EXPECT_FALSE(wide->placeholder);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+    ASSERT_TRUE(wide->texture);
+    for (int x : {0, wide->texture->Width() / 2, wide->texture->Width() - 1})
+        EXPECT_NEAR(wide->texture->PixelAt(x, 0).r, 1.0f, 0.02f) << x;
 }
 
 TEST(SpriteLibrary, SampleSpritesRasterizeWithCoverageWhereTheShapesAre) {
@@ -131,8 +144,9 @@ TEST(SpriteLibrary, SampleSpritesRasterizeWithCoverageWhereTheShapesAre) {
     EXPECT_TRUE(partial) << "edge is anti-aliased";
 }
 
-// Shapes far larger than the image cover all of it, and one far off to the side none of it: their
-// edges lie beyond any pixel index (they used to overflow the int conversion and paint nothing).
+// Rectangles and polygons far larger than the image cover all of it (circles: above), and one far
+// off to the side none of it: their edges lie beyond any pixel index (they used to overflow the
+// int conversion and paint nothing).
 TEST(SpriteLibrary, ShapesFarBeyondTheImageArePaintedWhereTheyCoverIt) {
     struct Case {
         const char* shape;
@@ -140,7 +154,6 @@ TEST(SpriteLibrary, ShapesFarBeyondTheImageArePaintedWhereTheyCoverIt) {
     };
     LogCapture log;
     for (const Case& c : {
-             Case{R"({"type": "circle", "center": [0, 0], "radius": 1e10})", 1},
              Case{R"({"type": "rect", "center": [0, 0], "size": [1e12, 1e12]})", 1},
              Case{R"({"type": "polygon", "points": [[-1e15, -1e15], [1e15, -1e15], [1e15, 1e15],
                                                     [-1e15, 1e15]]})",

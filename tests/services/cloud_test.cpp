@@ -141,8 +141,8 @@ TEST_F(CloudFixture, AccountWithANumberTooLargeForADoubleIsKeptAsideWithALocated
     Frame();
     // Damaged like any other account file: kept aside, and the account starts empty.
     EXPECT_EQ(loads, std::vector<bool>{true});
-    EXPECT_TRUE(std::filesystem::exists(dir / "account/variables.json.damaged"));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "malformed JSON at line 1"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "account/variables.json.damaged"));
 }
 
 TEST_F(CloudFixture, TextThatIsNotUtf8IsRefusedWithALineAndTheAccountStillSaves) {
