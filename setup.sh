@@ -34,7 +34,8 @@ fi
 if [ "$mode" = fuzz ]; then
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz
-  exec bash fuzz/run.sh "${2:-20}"
+  # Four targets at a time: the 20 s each of CI take a quarter of the wall time.
+  exec bash fuzz/run.sh -j 4 "${2:-20}"
 fi
 
 cmake --preset release -DVELORAN_ALLOW_MISSING_SOURCES=OFF >/dev/null
