@@ -32,6 +32,9 @@ struct Game {
     std::shared_ptr<engine::scene::Content> content;
 };
 
+/// Reads a screen size written "WIDTHxHEIGHT" (each 64 to 16384 pixels); false otherwise.
+bool ParseSize(const std::string& text, int& width, int& height);
+
 /// The one-line reason given when the content folder `root` does not exist.
 std::string MissingContentMessage(const std::string& root);
 

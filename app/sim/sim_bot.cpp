@@ -53,11 +53,12 @@ void BasicBot::Survey() {
         lights.push_back({engine::ObjectRef(&found[i]->Object()), junction[i]});
     junctionOpenUntil.assign(static_cast<size_t>(count), 0.0);
     waitingSince.clear();
+    crashedSince.clear();
 }
 
 void BasicBot::Think(double now) {
-    if (engine.ActiveSceneIndex() != scene) {
-        scene = engine.ActiveSceneIndex();
+    if (!surveyed) {
+        surveyed = true;
         Survey();
     }
     // A junction stays busy while any of its lights is open, and a little after.
@@ -73,19 +74,23 @@ void BasicBot::Think(double now) {
     if (!gm || !gm->LevelActive() || gm->GamePaused() || !gm->ProcessInput()) return;
 
     // What the cars show: crashed ones, and the scoring cars standing at a light.
-    std::vector<Veloran::Cars*> cars = engine.FindAll<Veloran::Cars>();
     Veloran::Cars* crashed = nullptr;
-    std::map<int32_t, double> stillWaiting;
+    std::map<int32_t, double> stillWaiting, stillCrashed;
     struct Waiter {
         double since;
         engine::GameObject* light;
     };
     std::vector<Waiter> waiters;
-    for (Veloran::Cars* car : cars) {
-        if (!car->Enabled()) continue;
+    for (const engine::Ref<Veloran::Cars>& ref : gm->SpawnedCars()) {
+        Veloran::Cars* car = ref.Get();
+        if (!car || !car->Enabled() || !car->Object().ActiveInHierarchy()) continue;
         const Veloran::CarStatus s = car->CurrentCarStatus();
         if (s == Veloran::CarStatus::Damaged) {
-            if (!crashed) crashed = car;
+            const int32_t id = car->Object().InstanceId();
+            auto it = crashedSince.find(id);
+            const double since = it == crashedSince.end() ? now : it->second;
+            stillCrashed[id] = since;
+            if (!crashed && now - since >= reaction) crashed = car;
             continue;
         }
         if (!car->IsWaiting() || !car->IsCountPoint()) continue;
@@ -100,8 +105,9 @@ void BasicBot::Think(double now) {
             waiters.push_back({since, lightObject});
     }
     waitingSince.swap(stillWaiting);
+    crashedSince.swap(stillCrashed);
 
-    if (!pointer.Idle()) return;
+    if (!pointer.FreeFor("bot", now)) return;
     if (crashed) {
         Action a;
         a.kind = Action::Kind::Hold;
@@ -115,6 +121,7 @@ void BasicBot::Think(double now) {
     std::stable_sort(waiters.begin(), waiters.end(),
                      [](const Waiter& a, const Waiter& b) { return a.since < b.since; });
     for (const Waiter& w : waiters) {
+        if (now - w.since < reaction) continue;
         auto* light = w.light->GetComponent<Veloran::TrafficLight>();
         if (!light || light->isGreen() || !light->TakePlayerInput()) continue;
         auto it = std::find_if(lights.begin(), lights.end(),

@@ -295,7 +295,7 @@ void HumanBot::Think(double now) {
     }
     seenSince.swap(still);
 
-    if (!pointer.Idle()) return;
+    if (!pointer.FreeFor("bot", now)) return;
 
     // The lights left green, seen from the corner of the eye: their queues and their roads.
     std::erase_if(greens, [&](const Green& g) {

@@ -6,12 +6,22 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "boot.h"
 #include "engine/platform/platform.h"
 
 namespace sim {
 
 std::optional<double> ParseNumber(const std::string& text) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    // Decimal notation only: strtod alone would also read hexadecimal ("0x10" as 16), "inf"
+    // and "nan".
+    bool digit = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
+            return std::nullopt;
+    }
+    if (!digit) return std::nullopt;
     errno = 0;
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
@@ -161,8 +171,8 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std:
             }
         } else if (name == "--bot") {
             if (!r.Value(name, v, error)) return false;
-            if (v != "basic" && v != "human") {
-                error = fmt::format("--bot knows \"basic\" and \"human\", not \"{}\"", v);
+            if (v != "basic" && v != "late" && v != "human") {
+                error = fmt::format("--bot knows \"basic\", \"late\" and \"human\", not \"{}\"", v);
                 return false;
             }
             out.bot = v;
@@ -198,6 +208,13 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std:
                 return false;
             }
             out.screenshots.push_back({*t, v.substr(colon + 1)});
+        } else if (name == "--size") {
+            if (!r.Value(name, v, error)) return false;
+            if (!veloran_boot::ParseSize(v, out.width, out.height)) {
+                error = fmt::format(
+                    "--size wants WIDTHxHEIGHT in pixels (64 to 16384 each), not \"{}\"", v);
+                return false;
+            }
         } else {
             error = fmt::format("unknown option \"{}\"", name);
             return false;

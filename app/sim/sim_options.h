@@ -24,7 +24,7 @@ struct RunOptions {
     std::optional<unsigned> botSeed;  // the human bot's own jitter (default: the seed)
     StartMode start = StartMode::Normal;
     std::string inputFile;
-    std::string bot;         // "", "basic" or "human"
+    std::string bot;         // "", "basic", "late" or "human"
     std::string recordFile;  // the pointer's actions, written as an input script
     std::string dataDir;
     std::string locale = "en_US";
@@ -32,6 +32,8 @@ struct RunOptions {
     bool events = false;
     bool verbose = false;
     std::vector<Screenshot> screenshots;
+    /// The screen the level is laid out for and shot at, in pixels.
+    int width = 1280, height = 720;
 };
 
 /// Parses the arguments after "run"; false with `error` set on a bad option.
@@ -44,7 +46,8 @@ struct ListOptions {
 
 bool ParseListOptions(const std::vector<std::string>& args, ListOptions& out, std::string& error);
 
-/// A whole-string number; none on trailing text, empty text or overflow.
+/// A whole-string decimal number ("12", "-0.5", "3e2"); none on trailing text, empty text,
+/// overflow or any other notation (hexadecimal, "inf", "nan").
 std::optional<double> ParseNumber(const std::string& text);
 std::optional<long long> ParseInteger(const std::string& text);
 

@@ -413,7 +413,7 @@ std::shared_ptr<TextureData> Renderer::CaptureFrame() {
 }
 
 void Renderer::Render() {
-    if (!backend) return;
+    if (!backend || !drawEachFrame) return;
     BuildDrawList();
     Camera* cam = Camera::Main();
     backend->Draw(list, cam ? cam->backgroundColor : Color::Black());

@@ -118,6 +118,8 @@ void DescribeText(FieldList<Text>& f) {
     f.Field("richText", &Text::richText);
     f.Field("wrap", &Text::wrap);
     f.Field("lineSpacing", &Text::lineSpacing);
+    f.Field("fit", &Text::fit);
+    f.Field("minFontScale", &Text::minFontScale);
 }
 
 void DescribeButton(FieldList<Button>& f) {
@@ -173,7 +175,9 @@ void RegisterLoaders() {
                 error = "no such file";
                 return nullptr;
             }
-            return SpriteLibrary::Get().Load(path);
+            SpritePtr sprite = SpriteLibrary::Get().Load(path);
+            error = SpriteLibrary::Get().Problem(path);
+            return sprite;
         });
     RegisterAssetLoader<const anim::Controller>(
         "Controller",

@@ -176,7 +176,10 @@ void GameManager::LevelCompleted() {
     if (!_vipCrashed && _currentScore == MaxPoints) {
         stars = 1 + (_angry == 0 ? 1 : 0) + (_collision == 0 ? 1 : 0);
     }
-    const bool chaosUnlocked = stars == 3 && GetStarForCurrentLevel() < 3;
+    // The tutorial (level 0) has no chaos variant to open: its end screen says nothing of one.
+    // What is saved for it is the same either way.
+    const bool chaosUnlocked =
+        stars == 3 && GetStarForCurrentLevel() < 3 && SceneLoader::CurrentLevelIndex() != 0;
     const int saved = chaosMode ? stars + 3 : stars;
 
     if (InGameUIManager* hud = InGameUIManager::Instance()) hud->Toggle(false);

@@ -1,9 +1,11 @@
 #include "Localization/LocalizationManager.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "engine/render/render.h"
 
 const std::vector<std::string> LocalizationManager::validLanguages = {
     "en", "pt_BR", "zh",    "nl", "fi", "fr", "de", "id", "it",
@@ -14,7 +16,20 @@ const std::string LocalizationManager::errorInit = "--localization error: failed
 
 namespace {
 
+void ReportOversized(std::string_view path) {
+    engine::Log::Errorf("{}: the table is larger than the {} MB limit; not loaded", path,
+                        LocalizationManager::MaxTableBytes >> 20);
+}
+
 std::optional<std::string> LoadResourceText(std::string_view path) {
+    // The size is looked at before reading, so an oversized table is never held in memory.
+    const std::string file = engine::Resources::ResolvePath(path);
+    std::error_code ec;
+    const auto size = file.empty() ? 0 : std::filesystem::file_size(file, ec);
+    if (!ec && size > LocalizationManager::MaxTableBytes) {
+        ReportOversized(path);
+        return std::nullopt;
+    }
     return engine::Resources::LoadText(path);
 }
 
@@ -80,6 +95,10 @@ void LocalizationManager::Initialize() {
     for (const std::string& code : validLanguages) {
         std::optional<std::string> text = load("Localization/" + code);
         if (!text) continue;
+        if (text->size() > MaxTableBytes) {
+            ReportOversized("Localization/" + code);
+            continue;
+        }
         idiomsData.emplace(code, IdiomData(code, std::move(*text)));
     }
 
@@ -91,6 +110,8 @@ void LocalizationManager::Initialize() {
     } else {
         userLanguage = defaultLanguage;
     }
+    // Texts pick their fonts' regional forms, direction and start side by the language.
+    engine::SetTextLanguage(userLanguage);
 
     engine::Log::Info("localization manager initialized: " + std::to_string(idiomsData.size()) +
                       " languages detected; this device language is: " + userLanguage);
@@ -125,4 +146,5 @@ void LocalizationManager::ResetForTests() {
     initialized = false;
     textLoader = nullptr;
     localeProvider = nullptr;
+    engine::SetTextLanguage("en");
 }

@@ -2,6 +2,8 @@
 // swaps, enable/disable and the handling of bad names and files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -167,6 +169,19 @@ TEST_F(AnimatorTest, PlayJumpsToAStateAtANormalizedTime) {
     EXPECT_EQ(a->Object().LocalScale(), Vec3(2, 2, 0));
 }
 
+// A looping state a hair long played very fast counts more loops than a float holds: the
+// normalized time stays a number.
+TEST_F(AnimatorTest, NormalizedTimeOfAVeryFastLoopStaysANumber) {
+    Animator* a = Make(Controller::Parse(R"({"layers": [{"states": [
+        {"name": "Spin", "length": 1e-30, "speed": 1e30, "loop": true}]}]})",
+                                         "fast"));
+    ASSERT_NE(a, nullptr);
+    a->Advance(1);  // shows the state at its start
+    a->Advance(1);
+    EXPECT_TRUE(std::isfinite(a->NormalizedTime())) << a->NormalizedTime();
+    EXPECT_GT(a->NormalizedTime(), 1e30f);
+}
+
 TEST_F(AnimatorTest, ControllerSwapKeepsStateAndNormalizedTime) {
     Animator* a = Make(anim::LoadController("Animations/TrafficLight.json"));
     d.Step();
@@ -187,6 +202,32 @@ TEST_F(AnimatorTest, ControllerSwapKeepsStateAndNormalizedTime) {
     a->SetController(Controller::Parse(kPopup, "popup"));
     EXPECT_EQ(a->CurrentStateName(), "Pop");
     EXPECT_FLOAT_EQ(a->NormalizedTime(), 0);
+}
+
+TEST_F(AnimatorTest, PositionKeysShakeAnObjectAroundItsOwnPlace) {
+    // The failure tick of the end screen shakes by keyed offsets around [0, 0]; laid out 130
+    // units up, it must shake there, end there, and do so again on the next showing.
+    Animator* a = Make(anim::LoadController("Animations/UI/TickFail.json"));
+    GameObject& tick = a->Object();
+    tick.SetLocalPosition({0, 130, 0});
+    for (int showing = 0; showing < 2; ++showing) {
+        float lowest = 1e9f, highest = -1e9f, left = 0, right = 0;
+        for (int i = 0; i < 40; ++i) {
+            d.Step();
+            const Vec3 p = tick.LocalPosition();
+            lowest = std::min(lowest, p.y);
+            highest = std::max(highest, p.y);
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+        }
+        EXPECT_FLOAT_EQ(lowest, 130) << showing;
+        EXPECT_FLOAT_EQ(highest, 130) << showing;
+        EXPECT_LT(left, -5) << showing;  // it did shake
+        EXPECT_GT(right, 5) << showing;
+        EXPECT_EQ(tick.LocalPosition(), Vec3(0, 130, 0)) << showing;
+        a->SetEnabled(false);
+        a->SetEnabled(true);
+    }
 }
 
 TEST_F(AnimatorTest, DisabledAnimatorStandsStillAndRestartsWhenEnabled) {
@@ -249,7 +290,8 @@ TEST_F(AnimatorTest, BrokenControllerFilesAreRejectedWithAReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"{not json", "not valid JSON"},
+        {"{not json", "malformed JSON at line 1"},
+        {"{\"layers\": [{\"speed\":\n 1e999}]}", "line 2, column 6: number overflow"},
         {R"({"layers": []})", "layers"},
         {R"({"layers": [{"states": [{"name": "A", "tracks": [{"property": "wobble",
             "keys": [{"t": 0, "value": 1}]}]}]}]})",
@@ -259,6 +301,11 @@ TEST_F(AnimatorTest, BrokenControllerFilesAreRejectedWithAReason) {
         {R"({"layers": [{"states": [{"name": "A", "tracks": [{"property": "color",
             "keys": [{"t": 0, "value": "red"}]}]}]}]})",
          "colour"},
+        {R"({"layers": [{"states": [{"name": "A", "length": 7.7e53}]}]})",
+         "length must be a number of sensible size"},
+        {R"({"layers": [{"states": [{"name": "A", "tracks": [{"property": "position",
+            "keys": [{"t": 0, "value": [1, -1e39]}]}]}]}]})",
+         "must be a number of sensible size"},
     };
     for (const Case& c : cases) {
         log.Clear();
