@@ -3,23 +3,49 @@
 #   bash setup.sh play    install, build (release) and start the game in a window
 #   bash setup.sh test    install, build (release) and run every test (unit, scenario, content check)
 #   bash setup.sh build   install and build only
+#   bash setup.sh web     install, build the browser version (build/web/) and serve it on
+#                         http://127.0.0.1:8080/ (the libraries are built once, into build/web-deps)
+#   bash setup.sh web-test  build the browser version and drive it in a headless Chromium
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-build}"
-case "$mode" in play|test|build) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test or build)" >&2; exit 2;; esac
+case "$mode" in play|test|build|web|web-test) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test, build, web or web-test)" >&2; exit 2;; esac
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libsdl2-ttf-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-dejavu-core fonts-droid-fallback)
+case "$mode" in
+  # emscripten with its clang; the libraries' source packages; the font subsetter; Chromium.
+  web|web-test) packages+=(emscripten dpkg-dev xz-utils make fonttools python3) ;;&
+  web-test) packages+=(chromium) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js and npm from Debian only where they do not work already (a Node.js from elsewhere
+# conflicts with Debian's npm package).
+if [ "$mode" = web ] || [ "$mode" = web-test ]; then
+  node --version >/dev/null 2>&1 || missing+=(nodejs)
+  [ "$mode" = web ] || npm --version >/dev/null 2>&1 || missing+=(npm)
+fi
+sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "setup.sh: installing ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$mode" = web ] || [ "$mode" = web-test ]; then
+  export NODE_PATH=/usr/share/nodejs   # emscripten's JS optimizer needs Debian's acorn
+  web/build-deps.sh build/web-deps
+  cmake --preset web >/dev/null
+  cmake --build --preset web
+  if [ "$mode" = web ]; then
+    echo "setup.sh: Veloran is at http://127.0.0.1:8080/ (Ctrl+C stops the server)"
+    exec python3 -m http.server 8080 --bind 127.0.0.1 --directory build/web
+  fi
+  exec bash tests/web/run.sh build/web
 fi
 
 cmake --preset release -DVELORAN_ALLOW_MISSING_SOURCES=OFF >/dev/null

@@ -1,11 +1,13 @@
 // veloran: the game in a window. Starts on the logo scene (or the one given with --scene).
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "boot.h"
 #include "engine/platform/platform.h"
 #include "engine/window/window.h"
+#include "web_hooks.h"
 
 namespace {
 
@@ -64,17 +66,51 @@ int main(int argc, char** argv) {
     options.seed = static_cast<uint32_t>(seed);
     options.width = window.width;
     options.height = window.height;
-    // Every run's log also goes to a file in the data folder, for reports from players.
-    engine::Log::SetFile(engine::Platform::DataPath("veloran.log"));
-    auto game = veloran_boot::Boot(options);
-    if (!game) return 1;
-    engine::Engine& e = *game->engine;
-    if (scene >= e.SceneCount()) return Usage("--scene is past the last scene of the build");
 
-    auto win = engine::Window::Open(e, window);
-    if (!win) return 1;
-    e.LoadSceneNow(static_cast<int>(scene));
-    while (win->RunFrame() && !engine::Platform::QuitRequested()) {
-    }
-    return 0;
+    // The game starts once the saved data can be read (in the browser it is loaded from the
+    // browser's storage first); the frame loop runs from the start and waits for it.
+    struct Session {
+        std::unique_ptr<veloran_boot::Game> game;
+        std::unique_ptr<engine::Window> win;  // destroyed before its game
+        bool ready = false;
+        int exitCode = 0;
+        ~Session() {
+            WebHooks::Remove();
+            win.reset();
+        }
+    };
+    auto session = std::make_shared<Session>();
+    engine::Platform::LoadDataFolder([session, options, window, scene] {
+        session->ready = true;
+#ifndef __EMSCRIPTEN__
+        // Every run's log also goes to a file in the data folder, for reports from players
+        // (a browser has its console instead, and its storage is small).
+        engine::Log::SetFile(engine::Platform::DataPath("veloran.log"));
+#endif
+        session->game = veloran_boot::Boot(options);
+        if (!session->game) {
+            session->exitCode = 1;
+            return;
+        }
+        engine::Engine& e = *session->game->engine;
+        if (scene >= e.SceneCount()) {
+            session->exitCode = Usage("--scene is past the last scene of the build");
+            return;
+        }
+        session->win = engine::Window::Open(e, window);
+        if (!session->win) {
+            session->exitCode = 1;
+            return;
+        }
+        WebHooks::Install(e);
+        e.LoadSceneNow(static_cast<int>(scene));
+    });
+    engine::RunMainLoop(
+        [session] {
+            if (!session->ready) return true;
+            if (!session->win) return false;
+            return session->win->RunFrame() && !engine::Platform::QuitRequested();
+        },
+        [] { WebHooks::Ended(); });
+    return session->exitCode;
 }

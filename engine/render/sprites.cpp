@@ -161,6 +161,77 @@ Paint ReadPaint(const json& j, float ppu) {
     return p;
 }
 
+/// The distance of every pixel centre of a box to a polygon's or polyline's segments, measured
+/// only near each segment (within `reach` pixels); farther pixels read as 1e30. Each segment
+/// visits its own bounding box, so a long outline costs its length, not its bounds times its
+/// segment count.
+struct SegmentField {
+    int x0, y0, w, h;
+    std::vector<float> d;
+    SegmentField(int x0_, int y0_, int x1, int y1)
+        : x0(x0_),
+          y0(y0_),
+          w(x1 - x0_ + 1),
+          h(y1 - y0_ + 1),
+          d(static_cast<size_t>(w) * h, 1e30f) {}
+    void Add(Vec2 a, Vec2 b, float reach) {
+        int sx0 = std::max(x0, static_cast<int>(std::floor(std::min(a.x, b.x) - reach)));
+        int sx1 = std::min(x0 + w - 1, static_cast<int>(std::ceil(std::max(a.x, b.x) + reach)));
+        int sy0 = std::max(y0, static_cast<int>(std::floor(std::min(a.y, b.y) - reach)));
+        int sy1 = std::min(y0 + h - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + reach)));
+        for (int y = sy0; y <= sy1; ++y) {
+            float* row = &d[static_cast<size_t>(y - y0) * w - x0];
+            for (int x = sx0; x <= sx1; ++x)
+                row[x] = std::min(row[x], SegmentDistance({x + 0.5f, y + 0.5f}, a, b));
+        }
+    }
+    float At(int x, int y) const { return d[static_cast<size_t>(y - y0) * w + (x - x0)]; }
+};
+
+void PaintSegments(Canvas& canvas, const Shape& s, const Paint& paint, bool ring, float ringWidth,
+                   int ix0, int iy0, int ix1, int iy1) {
+    const size_t n = s.points.size();
+    const bool line = s.kind == Shape::Polyline;
+    // Coverage is partial only within half a pixel of the painted edge; beyond that it is 0 or
+    // 1, decided (for a filled polygon) by the inside test alone.
+    const float reach = (line ? s.width * 0.5f : 0.0f) + (ring ? ringWidth * 0.5f : 0.0f) + 1.5f;
+    SegmentField field(ix0, iy0, ix1, iy1);
+    if (line) {
+        for (size_t i = 0; i + 1 < n; ++i) field.Add(s.points[i], s.points[i + 1], reach);
+        if (s.closed && n > 2) field.Add(s.points[n - 1], s.points[0], reach);
+        if (n == 1) field.Add(s.points[0], s.points[0], reach);
+    } else {
+        for (size_t i = 0, j = n - 1; i < n; j = i++) field.Add(s.points[j], s.points[i], reach);
+    }
+    std::vector<float> crossings;
+    for (int y = iy0; y <= iy1; ++y) {
+        const float py = y + 0.5f;
+        // Even-odd fill: a pixel is inside when an odd number of edge crossings lie right of it.
+        crossings.clear();
+        if (!line)
+            for (size_t i = 0, j = n - 1; i < n; j = i++) {
+                Vec2 a = s.points[j], b = s.points[i];
+                if ((b.y > py) != (a.y > py))
+                    crossings.push_back((a.x - b.x) * (py - b.y) / (a.y - b.y) + b.x);
+            }
+        std::sort(crossings.begin(), crossings.end());
+        size_t passed = 0;  // crossings at or left of the pixel centre
+        for (int x = ix0; x <= ix1; ++x) {
+            Vec2 p{x + 0.5f, py};
+            while (passed < crossings.size() && !(p.x < crossings[passed])) ++passed;
+            float d = field.At(x, y);
+            if (line)
+                d -= s.width * 0.5f;
+            else if ((crossings.size() - passed) % 2 == 1)
+                d = -d;
+            if (ring) d = std::fabs(d) - ringWidth * 0.5f;
+            float cov = Mathf::Clamp01(0.5f - d);
+            if (cov <= 0) continue;
+            canvas.Blend(x, y, paint.At(p), cov);
+        }
+    }
+}
+
 void PaintShape(Canvas& canvas, const Shape& s, const Paint& paint, bool ring, float ringWidth) {
     float x0, y0, x1, y1;
     s.Bounds(ring ? ringWidth * 0.5f + 1 : 1, x0, y0, x1, y1);
@@ -168,6 +239,11 @@ void PaintShape(Canvas& canvas, const Shape& s, const Paint& paint, bool ring, f
     int ix1 = std::min(canvas.w - 1, static_cast<int>(std::ceil(x1)));
     int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
     int iy1 = std::min(canvas.h - 1, static_cast<int>(std::ceil(y1)));
+    if (ix0 > ix1 || iy0 > iy1) return;
+    if ((s.kind == Shape::Polygon || s.kind == Shape::Polyline) && !s.points.empty()) {
+        PaintSegments(canvas, s, paint, ring, ringWidth, ix0, iy0, ix1, iy1);
+        return;
+    }
     for (int y = iy0; y <= iy1; ++y) {
         for (int x = ix0; x <= ix1; ++x) {
             Vec2 p{x + 0.5f, y + 0.5f};

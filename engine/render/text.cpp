@@ -117,7 +117,13 @@ const std::map<std::string, std::string>& FontIndex() {
     static std::map<std::string, std::string> index = [] {
         std::map<std::string, std::string> m;
         namespace fs = std::filesystem;
-        for (const char* dir : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
+#ifdef __EMSCRIPTEN__
+        // The browser build packages its own (subset) fonts.
+        const char* const folders[] = {"/fonts"};
+#else
+        const char* const folders[] = {"/usr/share/fonts", "/usr/local/share/fonts"};
+#endif
+        for (const char* dir : folders) {
             std::error_code ec;
             if (!fs::is_directory(dir, ec)) continue;
             for (auto it = fs::recursive_directory_iterator(dir, ec);
