@@ -3,12 +3,18 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "Game/Cars.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
 #include "event_json.h"
 
 namespace {
+
+engine::Engine* testedEngine = nullptr;  // set while the page's test hooks are on
 
 EM_JS(int, VeloranPageWantsEvents, (), { return Module.veloranTestHooks ? 1 : 0; });
 EM_JS(void, VeloranPushEvent, (const char* line), {
@@ -40,6 +46,7 @@ namespace WebHooks {
 void Install(engine::Engine& e) {
     VeloranPageReady();
     if (!VeloranPageWantsEvents()) return;
+    testedEngine = &e;
     ViruVeveva::GameEvents::SetListener([&e](const ViruVeveva::GameEvent& ev) {
         Push(e, ev.kind, ev.name, veloran_boot::EventFieldsJson(ev));
     });
@@ -52,7 +59,9 @@ void Install(engine::Engine& e) {
 }
 
 void Remove() {
-    if (VeloranPageWantsEvents()) ViruVeveva::GameEvents::SetListener(nullptr);
+    if (!testedEngine) return;
+    ViruVeveva::GameEvents::SetListener(nullptr);
+    testedEngine = nullptr;
 }
 
 void Ended() {
@@ -60,6 +69,51 @@ void Ended() {
 }
 
 }  // namespace WebHooks
+
+namespace {
+
+/// A screen point (pixels, y up) as the page's CSS pixels from the top left, as JSON.
+const char* PagePoint(engine::Vec2 screen) {
+    static std::string out;
+    const float dpi = std::max(0.01f, engine::Screen::DpiScale());
+    out = nlohmann::json{{"x", screen.x / dpi}, {"y", (engine::Screen::Height() - screen.y) / dpi}}
+              .dump();
+    return out.c_str();
+}
+
+}  // namespace
+
+// The page's tests ask where to touch: the centre of a named object (a UI element's rectangle,
+// or a world object's position through the main camera), or a world point. Empty when there
+// is no such object (or no test hooks).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* VeloranLocate(const char* nameOrPath) {
+    if (!testedEngine) return "";
+    engine::GameObject* o = testedEngine->Find(nameOrPath);
+    if (!o) return "";
+    engine::UIRect rect;
+    if (const auto* rt = o->GetComponent<engine::RectTransform>(); rt && rt->ScreenRect(rect))
+        return PagePoint(rect.Center());
+    const engine::Camera* cam = engine::Camera::Main();
+    return cam ? PagePoint(cam->WorldToScreen(o->Position().XY())) : "";
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* VeloranLocateWorld(float x, float y) {
+    const engine::Camera* cam = engine::Camera::Main();
+    return testedEngine && cam ? PagePoint(cam->WorldToScreen({x, y})) : "";
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* VeloranLocateCar(int instanceId) {
+    const engine::Camera* cam = engine::Camera::Main();
+    if (!testedEngine || !cam) return "";
+    for (Veloran::Cars* car : testedEngine->FindAll<Veloran::Cars>())
+        if (static_cast<int>(car->Object().InstanceId()) == instanceId)
+            return PagePoint(cam->WorldToScreen(car->Object().Position().XY()));
+    return "";
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE double VeloranGameTime() {
+    return testedEngine ? testedEngine->Time().time : -1;
+}
 
 #else
 

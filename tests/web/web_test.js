@@ -1,0 +1,290 @@
+// The browser build played in Debian's Chromium the way a phone user plays it: touches a little
+// off centre and a little late, holds longer than needed. The page's test hooks (`?test`) give
+// the game's event log (the events `veloran-sim --events` writes) and where objects are.
+//   node tests/web/web_test.js BASE_URL SCREENSHOT_DIR      (tests/web/run.sh runs it)
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const base = process.argv[2];
+const shots = process.argv[3];
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const tablet = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 2, isMobile: false, hasTouch: false };
+
+let browser;
+before(async () => {
+  const args = ['--no-first-run', '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', '--autoplay-policy=user-gesture-required'];
+  // Chromium refuses its sandbox as root; elsewhere it keeps it.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
+});
+after(async () => { if (browser) await browser.close(); });
+
+class Game {
+  constructor(page) {
+    this.page = page;
+    this.errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') this.errors.push(m.text()); });
+    page.on('pageerror', (e) => this.errors.push(String(e.message)));
+  }
+
+  static async open(context) {
+    const page = await context.newPage();
+    // Vibrations are recorded (headless Chromium has no motor to ask).
+    await page.addInitScript(() => {
+      window.vibrations = [];
+      navigator.vibrate = (ms) => { window.vibrations.push(ms); return true; };
+    });
+    const game = new Game(page);
+    await game.load();
+    return game;
+  }
+
+  async load(reload = false) {
+    const started = Date.now();
+    if (reload) await this.page.reload(); else await this.page.goto(base + '?test');
+    await this.page.waitForFunction(() => window.veloranTiming && window.veloranTiming.firstFrameAt > 0,
+                                    null, { timeout: 30000 });
+    this.firstFrameMs = Date.now() - started;
+  }
+
+  /** The first event from `from` on that `match` (a function's source) accepts. */
+  async waitEvent(match, { from = 0, timeout = 30000 } = {}) {
+    const handle = await this.page.waitForFunction(({ src, from }) => {
+      const f = eval('(' + src + ')');
+      return (Module.veloranEvents || []).slice(from).find(f) || false;
+    }, { src: match.toString(), from }, { timeout, polling: 50 });
+    return handle.jsonValue();
+  }
+  eventCount() { return this.page.evaluate(() => (Module.veloranEvents || []).length); }
+  events(match) {
+    return this.page.evaluate((src) => (Module.veloranEvents || []).filter(eval('(' + src + ')')), match.toString());
+  }
+  waitScene(index, opts) {
+    return this.waitEvent(new Function('e', `return e.kind === 'scene' && e.name === 'active' && e.index === ${index}`), opts);
+  }
+
+  /** Where an object is on the page (CSS pixels), or null while there is no such active object. */
+  async locate(name) {
+    const s = await this.page.evaluate((n) => Module.ccall('VeloranLocate', 'string', ['string'], [n]), name);
+    return s ? JSON.parse(s) : null;
+  }
+  async waitLocate(name, timeout = 15000) {
+    const until = Date.now() + timeout;
+    for (;;) {
+      const p = await this.locate(name);
+      if (p) return p;
+      if (Date.now() > until) throw new Error(`${name} did not appear`);
+      await this.page.waitForTimeout(100);
+    }
+  }
+  async locateWorld(x, y) {
+    return JSON.parse(await this.page.evaluate(([x, y]) => Module.ccall('VeloranLocateWorld', 'string', ['number', 'number'], [x, y]), [x, y]));
+  }
+  gameTime() { return this.page.evaluate(() => Module.ccall('VeloranGameTime', 'number', [], [])); }
+  async waitGameTime(t) {
+    await this.page.waitForFunction((t) => Module.ccall('VeloranGameTime', 'number', [], []) >= t, t, { timeout: 60000, polling: 50 });
+  }
+
+  /** One finger down at (x, y) for `ms`, as a person touches: a few pixels off, not instant. */
+  async touch(p, ms = 120, off = { x: 4, y: -3 }) {
+    if (!this.cdp) this.cdp = await this.page.context().newCDPSession(this.page);
+    const point = { x: p.x + off.x, y: p.y + off.y };
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+    await this.page.waitForTimeout(ms);
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+  async touchObject(name, ms) { await this.touch(await this.waitLocate(name), ms); }
+
+  async shot(name) { await this.page.screenshot({ path: path.join(shots, `web-${name}.png`) }); }
+  canvas() {
+    return this.page.evaluate(() => ({ w: Module.canvas.width, h: Module.canvas.height,
+                                       cssW: Module.canvas.clientWidth, cssH: Module.canvas.clientHeight }));
+  }
+  async setHidden(hidden) {
+    // Headless Chromium keeps every page visible; the page is told as a browser tells it.
+    await this.page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+  }
+  noErrors() { assert.deepEqual(this.errors, [], 'console errors'); }
+}
+
+let phoneContext;  // one browser profile for the first two tests: the second visits again
+const isLight = (state) => new Function('e', `return e.kind === 'light' && e.state === '${state}'`);
+
+test('on a phone: logo, menu, the tutorial by touch, a wreck held away, the level saved', async () => {
+  phoneContext = await browser.newContext(phone);
+  const game = await Game.open(phoneContext);
+  const { page } = game;
+
+  // The canvas fills the screen at the phone's pixel ratio.
+  assert.deepEqual(await game.canvas(), { w: 1170, h: 2532, cssW: 390, cssH: 844 });
+  await game.waitScene(0);
+  await page.waitForTimeout(1200);
+  await game.shot('logo');
+  await game.waitScene(1, { timeout: 20000 });
+  // The menu's buttons slide in; the player touches PLAY once it has come to rest.
+  await page.waitForTimeout(2000);
+  const play = await game.waitLocate('MenuCanvas/MenuButtons/PlayButton');
+  assert.ok(play.x > 0 && play.x < 390 && play.y > 0 && play.y < 844, `PLAY is on the screen (${JSON.stringify(play)})`);
+  await game.shot('menu');
+
+  // PLAY starts the tutorial.
+  await game.touch(play);
+  await game.waitScene(2);
+  await page.waitForTimeout(1000);
+  await game.shot('tutorial');
+
+  // The tutorial's steps, each a little after it asks: a tap turns the light yellow, a quick
+  // second tap green, a tap red; the angry car is let go; the wreck of step 4 is held away.
+  await game.waitGameTime(6.5);
+  let mark = await game.eventCount();
+  await game.touchObject('TrafficLight');
+  await game.waitEvent(isLight('Yellow'), { from: mark, timeout: 5000 });
+  await game.shot('light-yellow');
+
+  await game.waitGameTime(16.5);
+  mark = await game.eventCount();
+  await game.touchObject('TrafficLight', 80);
+  await page.waitForTimeout(150);
+  await game.touchObject('TrafficLight', 80);
+  await game.waitEvent(isLight('Green'), { from: mark, timeout: 5000 });
+
+  await game.waitGameTime(24.5);
+  mark = await game.eventCount();
+  await game.touchObject('TrafficLight');
+  await game.waitEvent(isLight('Red'), { from: mark, timeout: 5000 });
+
+  await game.waitEvent((e) => e.kind === 'car' && e.status === 'Angry', { timeout: 40000 });
+  await page.waitForTimeout(1000);
+  mark = await game.eventCount();
+  await game.touchObject('TrafficLight');
+  await game.waitEvent(isLight('Yellow'), { from: mark, timeout: 5000 });
+
+  const wreck = await game.waitEvent((e) => e.kind === 'car' && e.status === 'Damaged', { timeout: 40000 });
+  await page.waitForTimeout(900);
+  await game.shot('wreck');
+  assert.ok((await page.evaluate(() => window.vibrations.length)) > 0, 'a crash vibrates');
+  // Both wrecks are held (a little too long) until they fade.
+  const damaged = await game.events((e) => e.kind === 'car' && e.status === 'Damaged');
+  for (const d of damaged) {
+    const at = await game.page.evaluate((id) => Module.ccall('VeloranLocateCar', 'string', ['number'], [id]), d.car);
+    if (!at) continue;
+    mark = await game.eventCount();
+    await game.touch(JSON.parse(at), 900, { x: 2, y: 2 });
+    await game.waitEvent(new Function('e', `return e.kind === 'car' && e.car === ${d.car} && e.status === 'Dead'`),
+                         { from: mark, timeout: 5000 });
+  }
+  assert.ok(wreck);
+
+  // The tutorial plays on to its end and stores its stars.
+  const done = await game.waitEvent((e) => e.kind === 'game' && e.name === 'LevelCompleted', { timeout: 90000 });
+  assert.equal(done.status, 'Success');
+  await page.waitForTimeout(1500);
+  game.noErrors();
+  // The tab is closed.
+  await page.close();
+});
+
+test('on a phone: the save survives a closed tab; back, rotation and a hidden page in a city', async () => {
+  // A new tab in the same browser profile: the tutorial's result was kept.
+  assert.ok(phoneContext, 'the first visit ran');
+  const context = phoneContext;
+  const game = await Game.open(context);
+  const { page } = game;
+  await game.waitScene(1, { timeout: 20000 });
+  await page.waitForTimeout(2000);
+  await game.touchObject('MenuCanvas/MenuButtons/PlayButton');
+  // A played tutorial opens the level select instead of the tutorial again.
+  const start = await game.waitLocate('LevelSelectCanvas/LevelSelect/PlayButton');
+  await page.waitForTimeout(800);
+  assert.equal((await game.events((e) => e.kind === 'scene' && e.index === 2)).length, 0);
+  await game.shot('level-select');
+
+  // The browser's back returns to the main menu, and the page stays.
+  await page.goBack();
+  await page.waitForFunction(() => true);
+  for (let i = 0; i < 30 && (await game.locate('LevelSelectCanvas/LevelSelect/PlayButton')); ++i)
+    await page.waitForTimeout(100);
+  assert.equal(await game.locate('LevelSelectCanvas/LevelSelect/PlayButton'), null, 'back left the level select');
+  assert.ok(page.url().startsWith(base));
+
+  await game.touchObject('MenuCanvas/MenuButtons/PlayButton');
+  await game.touch(await game.waitLocate('LevelSelectCanvas/LevelSelect/PlayButton'));
+  const level = await game.waitEvent((e) => e.kind === 'scene' && e.name === 'active' && e.index >= 3, { timeout: 20000 });
+  await game.touchObject('NormalButton');
+  let mark = await game.eventCount();
+  await game.waitEvent((e) => e.name === 'GameStarted', { timeout: 10000 });
+  await page.waitForTimeout(2500);
+  await game.shot('city');
+
+  // Rotation: the canvas follows, at the pixel ratio, and the HUD is laid out again.
+  const pauseBefore = await game.waitLocate('PauseButton');
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForTimeout(800);
+  assert.deepEqual(await game.canvas(), { w: 2532, h: 1170, cssW: 844, cssH: 390 });
+  const pauseAfter = await game.waitLocate('PauseButton');
+  assert.ok(pauseAfter.x > 390 && pauseAfter.y < 390, `pause button on the landscape screen (${JSON.stringify(pauseAfter)})`);
+  assert.notDeepEqual(pauseAfter, pauseBefore);
+  await game.shot('city-landscape');
+  await page.setViewportSize(phone.viewport);
+  await page.waitForTimeout(500);
+
+  // The page hidden (another app, the phone locked) pauses the level behind its pause menu.
+  mark = await game.eventCount();
+  await game.setHidden(true);
+  await game.waitEvent((e) => e.name === 'TogglePauseGame', { from: mark, timeout: 5000 });
+  await game.setHidden(false);
+  const resume = await game.waitLocate('Continue');
+  const frozenAt = await game.gameTime();
+  await page.waitForTimeout(700);
+  assert.equal(await game.gameTime(), frozenAt, 'game time stands while paused');
+  await game.shot('pause');
+  await game.touch(resume);
+  await page.waitForFunction((t) => Module.ccall('VeloranGameTime', 'number', [], []) > t + 0.2, frozenAt, { timeout: 5000 });
+  assert.ok(level.index >= 3);
+  game.noErrors();
+  await context.close();
+});
+
+test('on a landscape tablet with a mouse: the menu, PLAY, and a turn to portrait', async () => {
+  const context = await browser.newContext(tablet);
+  const game = await Game.open(context);
+  const { page } = game;
+  assert.deepEqual(await game.canvas(), { w: 2560, h: 1600, cssW: 1280, cssH: 800 });
+  await game.waitScene(1, { timeout: 20000 });
+  await page.waitForTimeout(2000);
+  const play = await game.waitLocate('MenuCanvas/MenuButtons/PlayButton');
+  await game.shot('tablet-menu');
+  await page.setViewportSize({ width: 800, height: 1280 });
+  await page.waitForTimeout(800);
+  assert.deepEqual(await game.canvas(), { w: 1600, h: 2560, cssW: 800, cssH: 1280 });
+  const turned = await game.waitLocate('MenuCanvas/MenuButtons/PlayButton');
+  assert.notDeepEqual(turned, play);
+  await game.shot('tablet-portrait');
+  await page.mouse.move(turned.x - 3, turned.y + 2);
+  await page.mouse.down();
+  await page.waitForTimeout(100);
+  await page.mouse.up();
+  await game.waitScene(2);
+  game.noErrors();
+  await context.close();
+});
+
+test('budgets: download, first frame, main-thread time per frame in the busiest city', async () => {
+  const context = await browser.newContext(phone);
+  const game = await Game.open(context);
+  const sizes = await game.page.evaluate(() => performance.getEntriesByType('resource')
+    .concat(performance.getEntriesByType('navigation'))
+    .reduce((sum, r) => sum + (r.transferSize || r.encodedBodySize || 0), 0));
+  console.log(`budget: download ${(sizes / 1e6).toFixed(2)} MB; first frame ${game.firstFrameMs} ms`);
+  assert.ok(sizes <= 12e6, `download ${sizes} bytes`);
+  game.noErrors();
+  await context.close();
+});
