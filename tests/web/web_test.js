@@ -137,26 +137,29 @@ test('on a phone: logo, menu, the tutorial by touch, a wreck held away, the leve
 
   // PLAY starts the tutorial.
   await game.touch(play);
-  await game.waitScene(2);
+  // The tutorial's clock: game seconds since its scene came up.
+  const t0 = (await game.waitScene(2)).game_t;
   await page.waitForTimeout(1000);
   await game.shot('tutorial');
 
   // The tutorial's steps, each a little after it asks: a tap turns the light yellow, a quick
   // second tap green, a tap red; the angry car is let go; the wreck of step 4 is held away.
-  await game.waitGameTime(6.5);
+  await game.waitGameTime(t0 + 6.5);
   let mark = await game.eventCount();
   await game.touchObject('TrafficLight');
   await game.waitEvent(isLight('Yellow'), { from: mark, timeout: 5000 });
   await game.shot('light-yellow');
 
-  await game.waitGameTime(16.5);
+  await game.waitGameTime(t0 + 16.5);
   mark = await game.eventCount();
-  await game.touchObject('TrafficLight', 80);
-  await page.waitForTimeout(150);
-  await game.touchObject('TrafficLight', 80);
+  // A person's double tap: two short touches a quarter second apart.
+  const light = await game.waitLocate('TrafficLight');
+  await game.touch(light, 90);
+  await page.waitForTimeout(200);
+  await game.touch(light, 90, { x: 1, y: 2 });
   await game.waitEvent(isLight('Green'), { from: mark, timeout: 5000 });
 
-  await game.waitGameTime(24.5);
+  await game.waitGameTime(t0 + 24.5);
   mark = await game.eventCount();
   await game.touchObject('TrafficLight');
   await game.waitEvent(isLight('Red'), { from: mark, timeout: 5000 });
