@@ -12,8 +12,9 @@ mode="${1:-build}"
 case "$mode" in play|test|build|web|web-test) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test, build, web or web-test)" >&2; exit 2;; esac
 
 packages=(build-essential cmake ninja-build ccache pkg-config
-          libsdl2-dev libsdl2-ttf-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-dejavu-core fonts-droid-fallback)
+          libsdl2-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
+          libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core)
 case "$mode" in
   # emscripten with its clang; the libraries' source packages; the font subsetter; Chromium.
   web|web-test) packages+=(emscripten dpkg-dev xz-utils make fonttools python3) ;;&

@@ -3,6 +3,10 @@
 set(VELORAN_BUILD_TESTS OFF CACHE BOOL "Build tests and benchmarks" FORCE)
 # HarfBuzz's package configuration refers to the Threads target.
 find_package(Threads REQUIRED)
+# pkg-config reads the prefix's package files only, never the machine's own.
+list(GET CMAKE_PREFIX_PATH 0 veloran_web_prefix)
+set(ENV{PKG_CONFIG_LIBDIR} "${veloran_web_prefix}/lib/pkgconfig:${veloran_web_prefix}/share/pkgconfig")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # Emscripten's own SDL port stays out: the game links SDL2 built from Debian's source.
 add_compile_options(-sUSE_SDL=0 -fexceptions
                     # libc++ 13 has only the experimental coroutine header, which clang 14 flags
@@ -13,7 +17,7 @@ add_link_options(-sUSE_SDL=0 -fexceptions -mtail-call)
 
 # The game's targets use the library names of the desktop build.
 macro(veloran_web_library_aliases)
-  foreach(pair "SDL2::SDL2=SDL2::SDL2-static" "SDL2_ttf::SDL2_ttf=SDL2_ttf::SDL2_ttf-static")
+  foreach(pair "SDL2::SDL2=SDL2::SDL2-static")
     string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 name)
     list(GET pair 1 real)

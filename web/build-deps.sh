@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libraries the game links (SDL2, FreeType, HarfBuzz, SDL2_ttf, Box2D, fmt, FriBidi)
+# Builds the libraries the game links (SDL2, FreeType, HarfBuzz, FriBidi, Box2D, fmt)
 # for WebAssembly from Debian's source packages, and installs them with the header-only ones
 # (nlohmann-json, stb) into one prefix.
 #   web/build-deps.sh PREFIX_ROOT      (setup.sh web uses build/web-deps)
@@ -30,7 +30,7 @@ aptopts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt/parts"
          -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o Debug::NoLocking=1)
 echo "build-deps: fetching source packages"
 apt-get "${aptopts[@]}" update -qq
-packages=(libsdl2 libsdl2-ttf freetype harfbuzz box2d fmtlib fribidi)
+packages=(libsdl2 freetype harfbuzz box2d fmtlib fribidi)
 (cd "$src" && apt-get "${aptopts[@]}" source -qq --download-only "${packages[@]}") > "$root/apt-source.log" 2>&1 ||
   { cat "$root/apt-source.log" >&2; exit 1; }
 (cd "$src" && for d in *.dsc; do dpkg-source -x --no-check "$d" >> "$root/apt-source.log" 2>&1; done)
@@ -70,7 +70,6 @@ cmake_lib freetype "$(dir freetype)" -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=T
   -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE
 cmake_lib harfbuzz "$(dir harfbuzz)" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF
 wait $sdl; wait $b2; wait $fmt; wait $fb
-cmake_lib sdl2_ttf "$(dir libsdl2-ttf)" -DBUILD_SHARED_LIBS=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
 
 # Header-only libraries come from the machine's own packages (the same Debian versions).
 cp -r /usr/include/nlohmann "$prefix/include/"

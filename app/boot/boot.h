@@ -32,6 +32,9 @@ struct Game {
     std::shared_ptr<engine::scene::Content> content;
 };
 
+/// Reads a screen size written "WIDTHxHEIGHT" (each 64 to 16384 pixels); false otherwise.
+bool ParseSize(const std::string& text, int& width, int& height);
+
 /// Builds the game; null after a one-line error when the content folder cannot be used.
 std::unique_ptr<Game> Boot(const BootOptions& options);
 

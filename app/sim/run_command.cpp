@@ -165,10 +165,21 @@ class Starter {
             f["source"] = "start";
             f["target"] = ObjectPath(goal->Object());
             log.Write("input", mode == StartMode::Chaos ? "start-chaos" : "start", f);
-            if (mode == StartMode::Chaos)
+            if (mode == StartMode::Chaos) {
+                // The press goes to the button as a player's would: on a closed variant the
+                // goal screen shows its chaos page and the level waits there.
+                const engine::Button* chaos = goal->chaosModeButton.Get();
+                if (!chaos || !chaos->interactable)
+                    std::fputs(fmt::format("veloran-sim run: --start chaos: chaos mode is not "
+                                           "open on scene {} (it needs three stars on the level); "
+                                           "the goal screen shows the chaos page\n",
+                                           engine.ActiveSceneIndex())
+                                   .c_str(),
+                               stderr);
                 goal->StartRushMode();
-            else
+            } else {
                 goal->StartGame();
+            }
             break;
         }
 #endif
@@ -187,9 +198,13 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
          const std::string& dataFolder) {
     veloran_boot::BootOptions boot;
     boot.contentRoot = options.contentDir;
-    // No renderer runs with the frames; screenshots come from a renderer of their own that
-    // draws only the frames asked for.
-    boot.display = veloran_boot::Display::None;
+    // A run with screenshots draws through the game's own renderer (what the game draws, the
+    // blur of the goal screen included), but only the frames it shoots; a run without draws
+    // nothing.
+    boot.display =
+        options.screenshots.empty() ? veloran_boot::Display::None : veloran_boot::Display::Headless;
+    boot.width = options.width;
+    boot.height = options.height;
     boot.seed = options.seed;
     boot.audioDevice = false;
 
@@ -227,13 +242,10 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     for (const Action& a : script) pointer.Queue(a);
     std::optional<BasicBot> bot;
     if (options.bot == "basic") bot.emplace(e, pointer);
+    if (options.bot == "late") bot.emplace(e, pointer, BasicBot::LateReaction);
     Starter starter(e, log, options.start);
-    std::unique_ptr<engine::Renderer> camera;
-    if (!options.screenshots.empty()) {
-        camera = std::make_unique<engine::Renderer>(
-            engine::CreateHeadlessBackend(boot.width, boot.height));
-        if (engine::UISystem* ui = e.FindSystem<engine::UISystem>()) camera->AddDrawSource(ui);
-    }
+    engine::Renderer* camera = e.FindSystem<engine::Renderer>();
+    if (camera) camera->SetDrawEachFrame(false);
     auto shoot = [&](const Screenshot& shot) {
         std::shared_ptr<engine::TextureData> image = camera->CaptureFrame();
         if (!image || !engine::SavePng(*image, shot.file))
@@ -291,7 +303,6 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
                     .c_str(),
                 stderr);
     }
-    camera.reset();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 

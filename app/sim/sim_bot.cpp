@@ -44,6 +44,7 @@ void BasicBot::Survey() {
     }
     junctionOpenUntil.assign(ids.size(), 0.0);
     waitingSince.clear();
+    crashedSince.clear();
 }
 
 void BasicBot::Think(double now) {
@@ -66,7 +67,7 @@ void BasicBot::Think(double now) {
     // What the cars show: crashed ones, and the scoring cars standing at a light.
     std::vector<Veloran::Cars*> cars = engine.FindAll<Veloran::Cars>();
     Veloran::Cars* crashed = nullptr;
-    std::map<int32_t, double> stillWaiting;
+    std::map<int32_t, double> stillWaiting, stillCrashed;
     struct Waiter {
         double since;
         engine::GameObject* light;
@@ -76,7 +77,11 @@ void BasicBot::Think(double now) {
         if (!car->Enabled()) continue;
         const Veloran::CarStatus s = car->CurrentCarStatus();
         if (s == Veloran::CarStatus::Damaged) {
-            if (!crashed) crashed = car;
+            const int32_t id = car->Object().InstanceId();
+            auto it = crashedSince.find(id);
+            const double since = it == crashedSince.end() ? now : it->second;
+            stillCrashed[id] = since;
+            if (!crashed && now - since >= reaction) crashed = car;
             continue;
         }
         if (!car->IsWaiting() || !car->IsCountPoint()) continue;
@@ -91,6 +96,7 @@ void BasicBot::Think(double now) {
             waiters.push_back({since, lightObject});
     }
     waitingSince.swap(stillWaiting);
+    crashedSince.swap(stillCrashed);
 
     if (!pointer.Idle()) return;
     if (crashed) {
@@ -106,6 +112,7 @@ void BasicBot::Think(double now) {
     std::stable_sort(waiters.begin(), waiters.end(),
                      [](const Waiter& a, const Waiter& b) { return a.since < b.since; });
     for (const Waiter& w : waiters) {
+        if (now - w.since < reaction) continue;
         auto* light = w.light->GetComponent<Veloran::TrafficLight>();
         if (!light || light->isGreen() || !light->TakePlayerInput()) continue;
         auto it = std::find_if(lights.begin(), lights.end(),

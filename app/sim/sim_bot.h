@@ -10,6 +10,8 @@
 //      junction is open or has been open within the last `Clearance` seconds. Lights whose
 //      stop markers lie within `JunctionRadius` of each other form one junction. A light that
 //      answers to double taps only is double-tapped (green) and tapped again shortly after.
+// `--bot late` is the same player with a person's reaction time: it clears a wreck only once it
+// has stood for `LateReaction` seconds, and taps for a car only once it has waited that long.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -29,7 +31,12 @@ class BasicBot {
     static constexpr double DoubleTapGap = 0.15;
     static constexpr double GreenSeconds = 1.2;
 
-    BasicBot(engine::Engine& e, Pointer& pointer) : engine(e), pointer(pointer) {}
+    /// Seconds the late player takes to react to what it sees.
+    static constexpr double LateReaction = 1.5;
+
+    /// `reaction`: seconds between seeing a wreck or a waiting car and acting on it.
+    BasicBot(engine::Engine& e, Pointer& pointer, double reaction = 0)
+        : engine(e), pointer(pointer), reaction(reaction) {}
     /// Looks at the scene after a frame and queues at most one action.
     void Think(double now);
 
@@ -40,10 +47,12 @@ class BasicBot {
     };
     engine::Engine& engine;
     Pointer& pointer;
+    double reaction = 0;
     int scene = -2;
     std::vector<Light> lights;
     std::vector<double> junctionOpenUntil;   // per junction: busy until this time
     std::map<int32_t, double> waitingSince;  // car object id -> first seen waiting
+    std::map<int32_t, double> crashedSince;  // car object id -> first seen crashed
 
     void Survey();
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "boot.h"
 #include "engine/platform/platform.h"
 
 namespace sim {
@@ -152,8 +153,8 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std:
             }
         } else if (name == "--bot") {
             if (!r.Value(name, v, error)) return false;
-            if (v != "basic") {
-                error = fmt::format("--bot knows only \"basic\", not \"{}\"", v);
+            if (v != "basic" && v != "late") {
+                error = fmt::format("--bot knows \"basic\" and \"late\", not \"{}\"", v);
                 return false;
             }
             out.bot = v;
@@ -183,6 +184,13 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std:
                 return false;
             }
             out.screenshots.push_back({*t, v.substr(colon + 1)});
+        } else if (name == "--size") {
+            if (!r.Value(name, v, error)) return false;
+            if (!veloran_boot::ParseSize(v, out.width, out.height)) {
+                error = fmt::format(
+                    "--size wants WIDTHxHEIGHT in pixels (64 to 16384 each), not \"{}\"", v);
+                return false;
+            }
         } else {
             error = fmt::format("unknown option \"{}\"", name);
             return false;

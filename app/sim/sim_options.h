@@ -23,13 +23,15 @@ struct RunOptions {
     unsigned seed = 1;
     StartMode start = StartMode::Normal;
     std::string inputFile;
-    std::string bot;  // "" or "basic"
+    std::string bot;  // "", "basic" or "late"
     std::string dataDir;
     std::string locale = "en_US";
     std::string contentDir;
     bool events = false;
     bool verbose = false;
     std::vector<Screenshot> screenshots;
+    /// The screen the level is laid out for and shot at, in pixels.
+    int width = 1280, height = 720;
 };
 
 /// Parses the arguments after "run"; false with `error` set on a bad option.

@@ -29,8 +29,10 @@
 //   }
 //
 // Track properties: "sprite" (string, steps), "color" ([r,g,b,a], linear), "alpha" (number,
-// linear, keeps rgb), "scale" and "position" ([x,y] or [x,y,z], linear, local), "active" (bool,
-// steps). "path" names a child ("" = the animator's own object, "a/b" a deeper child).
+// linear, keeps rgb), "scale" ([x,y] or [x,y,z], linear, local), "position" (the same, an
+// offset from the object's own place: a shake keyed around [0,0] shakes a UI element where it
+// was laid out), "active" (bool, steps). "path" names a child ("" = the animator's own object,
+// "a/b" a deeper child).
 //
 // Sprites and colours are set through the small target interfaces below; a renderer component
 // (or an adapter component next to it) implements them and the animator finds it on the track's
@@ -274,6 +276,7 @@ class Animator : public Component {
         bool resolved = false;
         bool hasLast = false;
         Key last;
+        Vec3 rest;  // position tracks: the object's own place, which the keys offset
     };
     struct LayerState {
         int state = -1;
@@ -295,6 +298,9 @@ class Animator : public Component {
     std::vector<LayerState> layers;
     std::vector<uint8_t> triggers;      // set flags, by controller trigger index
     mutable std::vector<int> reported;  // ids already logged as unknown (one line each)
+    // The place of every object a position track moved, as it was before the first move: keys
+    // are offsets from it, whichever state or controller plays later.
+    std::vector<std::pair<ObjectRef, Vec3>> restPositions;
     UpdateMode updateMode = UpdateMode::GameTime;
     float speed = 1;
     bool keepStateOnDisable = false;

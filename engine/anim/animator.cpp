@@ -293,6 +293,16 @@ void Animator::ResolveBinding(Binding& b, const Track& t) {
         return;
     }
     b.object = o;
+    if (t.property == TrackProperty::Position) {
+        auto it = std::find_if(restPositions.begin(), restPositions.end(),
+                               [o](const auto& r) { return r.first.Get() == o; });
+        if (it == restPositions.end()) {
+            restPositions.emplace_back(ObjectRef(o), o->LocalPosition());
+            it = restPositions.end() - 1;
+        }
+        b.rest = it->second;
+        return;
+    }
     if (t.property == TrackProperty::Color || t.property == TrackProperty::Alpha ||
         t.property == TrackProperty::Sprite) {
         for (const auto& c : o->Components()) {
@@ -351,7 +361,7 @@ void Animator::Apply(size_t layer) {
                 o->SetLocalScale(v.vec);
                 break;
             case TrackProperty::Position:
-                o->SetLocalPosition(v.vec);
+                o->SetLocalPosition(b.rest + v.vec);
                 break;
             case TrackProperty::Active:
                 o->SetActive(v.number > 0.5f);

@@ -12,7 +12,8 @@
 //   DrawList        backend-neutral list of textured triangles, sorted for drawing
 //   RenderBackend   draws a sorted DrawList (SDL window renderer, headless software renderer)
 //   Renderer        the engine system that builds the draw list each frame and draws it
-//   Text            fonts by path or family, colour markup, text rasterized to a texture
+//   Text            colour markup; lines laid out bidirectionally, shaped run by run with a
+//                   fallback chain of fonts from a FontProvider, rasterized to a texture
 //
 // Conventions: world units, y up; screen positions in pixels with the origin at the bottom
 // left and y up (as engine::Input reports the pointer). The draw list itself holds backend
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -348,6 +350,10 @@ class Renderer : public EngineSystem {
     std::shared_ptr<TextureData> CaptureFrame();
     /// Saves the next drawn frame as PNG.
     void RequestScreenshot(std::string path) { screenshotPath = std::move(path); }
+    /// Off: the frame hook draws nothing and frames are drawn only when captured (a headless
+    /// run that shoots a few frames of many). On by default.
+    void SetDrawEachFrame(bool on) { drawEachFrame = on; }
+    bool DrawEachFrame() const { return drawEachFrame; }
 
     void AddDrawSource(DrawSource* source);
     void RemoveDrawSource(DrawSource* source);
@@ -363,6 +369,7 @@ class Renderer : public EngineSystem {
     std::vector<Vec2> corners;
     std::vector<int> fan;
     std::string screenshotPath;
+    bool drawEachFrame = true;
     void SyncScreen();
 };
 
@@ -400,25 +407,114 @@ MarkupResult ParseMarkup(std::string_view text, Color baseColor);
 bool ParseColor(std::string_view text, Color& out);
 
 struct TextStyle {
-    /// Resource path ("Fonts/Title.ttf"), file path, or family name ("Noto Sans").
+    /// Resource path ("Fonts/Title.ttf"), file path, or family name ("Noto Sans"; a trailing
+    /// "Bold" asks for the bold weight: "Noto Sans Bold").
     std::string font = "Noto Sans";
     float sizePixels = 32;
     Color color = Color::White();
+    /// Start-aligned text (the left column) of a right-to-left line or language sits on the
+    /// right instead.
     TextAlign align = TextAlign::UpperLeft;
-    /// Wraps lines at spaces to this width (pixels); 0 = no wrapping.
+    /// Wraps lines at spaces (and between Chinese or Japanese characters) to this width
+    /// (pixels); 0 = no wrapping.
     float wrapWidth = 0;
     /// Interpret colour markup.
     bool markup = true;
     float lineSpacing = 1;
 };
 
-/// Text rasterized to an image whose lines are aligned horizontally as the style asks.
-/// Arabic text is shaped and laid out right to left; Chinese, Japanese and Korean text uses a
-/// font that has those glyphs when one is installed. A missing font logs one line and the
-/// fallback font is used. Empty text or no usable font gives null.
+/// A laid-out text block. The image holds the lines' box (advance widths by the line height)
+/// and any ink that reaches past it, so nothing drawn is cut off; its pixels are painted on
+/// first use, so measuring a layout costs only the shaping.
+struct TextLayout {
+    std::shared_ptr<TextureData> image;  // null for empty text or when no font is usable
+    /// The drawn pixels' bounds inside the image (right and bottom exclusive); empty (all 0)
+    /// when the text draws nothing (only spaces).
+    int inkLeft = 0, inkTop = 0, inkRight = 0, inkBottom = 0;
+    /// The first line's direction: right to left when it starts with a right-to-left letter,
+    /// or holds no letter at all in a right-to-left language.
+    bool rightToLeft = false;
+    /// The alignment the block was laid out with (start alignment mirrored for right to left).
+    TextAlign align = TextAlign::UpperLeft;
+    int lines = 0;
+    /// The characters as shown, left to right, one line after another ("\n" between them);
+    /// a ligature shows as its first character.
+    std::string visualText;
+    /// Characters that no font of the chain has (the shaper gave them the missing-glyph box).
+    std::vector<std::string> missing;
+};
+
+/// Lays out text: colour markup, lines split into directional runs by the Unicode
+/// bidirectional algorithm (numbers and Latin read left to right inside right-to-left lines),
+/// each run shaped in its own direction with the first font of the chain that has its glyphs
+/// (the requested font, then the fallbacks of the font provider), wrapped and aligned. A
+/// missing font logs one line and the fallbacks are used. Layouts are cached by text and
+/// style, so asking again for an unchanged label does not shape it again.
+TextLayout LayoutText(std::string_view text, const TextStyle& style);
+
+/// The image of LayoutText.
 std::shared_ptr<TextureData> RasterizeText(std::string_view text, const TextStyle& style);
 
-/// Font files known by family name (for tools and tests).
+/// The file of the installed face of a family, or of a font file or resource path; empty
+/// when there is none (for tools and tests).
 std::string FindFontFile(const std::string& nameOrPath);
+
+// ---- fonts -------------------------------------------------------------------------------
+
+/// A face of a font file (collections such as the CJK fonts hold several, by index).
+struct FontFace {
+    std::string file;
+    int index = 0;
+    bool operator==(const FontFace&) const = default;
+};
+
+/// What text asks fonts for: a family, the weight, and the language of the shown texts (it
+/// chooses the regional forms of Han characters: Japanese, Korean or Chinese).
+struct FontRequest {
+    std::string family = "Noto Sans";
+    bool bold = false;
+    std::string language;
+};
+
+/// Where text finds its fonts. `Find` answers the face of the requested family itself (none
+/// when it is not available); `Fallbacks` the faces to try after it, in order. Text is
+/// shaped run by run with the first face of [found face, fallbacks...] that has the run's
+/// glyphs. The desktop's provider asks the system font configuration; a build without one
+/// (the browser) hands over a packaged list of font files instead.
+class FontProvider {
+  public:
+    virtual ~FontProvider() = default;
+    virtual std::optional<FontFace> Find(const FontRequest& request) = 0;
+    virtual std::vector<FontFace> Fallbacks(const FontRequest& request) = 0;
+};
+
+/// The installed fonts through the system's font configuration (the default provider): Noto
+/// Sans, Noto Sans Arabic and Noto Sans CJK (regional forms by language) first, then the
+/// system's own fallback order.
+std::unique_ptr<FontProvider> CreateSystemFontProvider();
+
+/// A packaged font file, its family, weight and the languages it is meant for (empty: any).
+struct PackagedFont {
+    std::string file;
+    std::string family;
+    bool bold = false;
+    std::vector<std::string> languages;
+    int index = 0;
+};
+/// Fonts from a list: `Find` matches the family (the requested weight when there is one);
+/// the fallbacks are the whole list, same weight first, fonts for the language before the
+/// rest, otherwise in the list's order.
+std::unique_ptr<FontProvider> CreatePackagedFontProvider(std::vector<PackagedFont> fonts);
+
+/// Replaces the font provider (null: the system's again); forgets loaded fonts and layouts.
+void SetFontProvider(std::unique_ptr<FontProvider> provider);
+
+/// The language of the shown texts ("en", "ar", "ja", "pt_PT", ...): it picks regional glyph
+/// forms, the direction of lines without letters, and mirrors start alignment for
+/// right-to-left languages. Forgets cached layouts when it changes.
+void SetTextLanguage(std::string language);
+const std::string& TextLanguage();
+/// True for languages written right to left (Arabic, Hebrew, Persian, Urdu).
+bool IsRightToLeftLanguage(std::string_view language);
 
 }  // namespace engine

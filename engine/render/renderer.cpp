@@ -106,6 +106,21 @@ void DrawList::AddQuad(const Vec2 corners[4], const Vec2 uv[4], Color color,
     int base = static_cast<int>(vertices.size());
     for (int i = 0; i < 4; ++i) vertices.push_back({corners[i], c[0], c[1], c[2], c[3], uv[i]});
     uint32_t first = static_cast<uint32_t>(indices.size());
+    // The software rasterizer copies two triangles that make an upright rectangle as a plain
+    // (unturned) image into that rectangle, so a picture turned by a quarter would come out
+    // squashed. Such a quad is drawn as four triangles around its centre instead.
+    const Vec2 side = corners[1] - corners[0];
+    const bool quarterTurned =
+        texture && std::fabs(side.x) <= 1e-3f * std::fabs(side.y) && side.y != 0.0f;
+    if (quarterTurned) {
+        Vec2 mid = (corners[0] + corners[2]) * 0.5f;
+        Vec2 midUv = (uv[0] + uv[2]) * 0.5f;
+        vertices.push_back({mid, c[0], c[1], c[2], c[3], midUv});
+        const int fan[12] = {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0};
+        for (int q : fan) indices.push_back(base + q);
+        commands.push_back({MakeKey(layer, sortingOrder, rank), rank, texture, first, 12});
+        return;
+    }
     const int quad[6] = {0, 1, 2, 0, 2, 3};
     for (int q : quad) indices.push_back(base + q);
     commands.push_back({MakeKey(layer, sortingOrder, rank), rank, texture, first, 6});
@@ -398,7 +413,7 @@ std::shared_ptr<TextureData> Renderer::CaptureFrame() {
 }
 
 void Renderer::Render() {
-    if (!backend) return;
+    if (!backend || !drawEachFrame) return;
     BuildDrawList();
     Camera* cam = Camera::Main();
     backend->Draw(list, cam ? cam->backgroundColor : Color::Black());

@@ -118,6 +118,8 @@ void DescribeText(FieldList<Text>& f) {
     f.Field("richText", &Text::richText);
     f.Field("wrap", &Text::wrap);
     f.Field("lineSpacing", &Text::lineSpacing);
+    f.Field("fit", &Text::fit);
+    f.Field("minFontScale", &Text::minFontScale);
 }
 
 void DescribeButton(FieldList<Button>& f) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace engine {
 
@@ -181,26 +182,78 @@ Material& Graphic::GetMaterial() {
     return *material;
 }
 
-std::shared_ptr<TextureData> Text::Rasterized(float pixelScale, float wrapWidthPixels) {
-    if (text.empty()) return nullptr;
+const TextLayout& Text::Layout(float pixelScale, Vec2 box) {
+    static const TextLayout none;
+    if (text.empty()) {
+        fittedSize = fontSize;
+        return none;
+    }
     uint8_t c[4];
     ToBytes(color, c);
     float px = fontSize * pixelScale;
-    std::string key = fmt::format("{}|{}|{:.2f}|{}|{:.1f}|{}|{}|{}|{}|{:.2f}|{}", text, font, px,
-                                  static_cast<int>(alignment), wrapWidthPixels, c[0], c[1], c[2],
-                                  richText, lineSpacing, wrap);
+    // The box's height matters only when fitting.
+    std::string key =
+        fmt::format("{}|{}|{:.2f}|{}|{:.1f}|{:.1f}|{}|{}|{}|{}|{:.2f}|{}|{}|{:.2f}|{}", text, font,
+                    px, static_cast<int>(alignment), box.x, fit ? box.y : 0.0f, c[0], c[1], c[2],
+                    richText, lineSpacing, wrap, fit, minFontScale, TextLanguage());
     if (key == cacheKey) return cache;
     TextStyle style;
     style.font = font;
-    style.sizePixels = px;
     style.color = {color.r, color.g, color.b, 1};
     style.align = alignment;
-    style.wrapWidth = wrap ? wrapWidthPixels : 0;
     style.markup = richText;
     style.lineSpacing = lineSpacing;
-    cache = RasterizeText(text, style);
+    auto lay = [&](float size, bool wrapped) {
+        style.sizePixels = size;
+        style.wrapWidth = wrapped ? box.x : 0;
+        return LayoutText(text, style);
+    };
+    // Fits when the ink, placed in the box as the alignment places the image, stays inside.
+    auto fits = [&](const TextLayout& l) {
+        if (!l.image || l.inkRight <= l.inkLeft) return true;
+        auto inside = [](int slot, float size, float image, int ink0, int ink1) {
+            float off = slot == 0 ? 0 : slot == 1 ? (size - image) * 0.5f : size - image;
+            return ink0 + off >= -0.5f && ink1 + off <= size + 0.5f;
+        };
+        const int col = static_cast<int>(l.align) % 3, row = static_cast<int>(l.align) / 3;
+        return inside(col, box.x, static_cast<float>(l.image->Width()), l.inkLeft, l.inkRight) &&
+               inside(row, box.y, static_cast<float>(l.image->Height()), l.inkTop, l.inkBottom);
+    };
+    fittedSize = fontSize;
+    if (!fit || box.x <= 0 || box.y <= 0) {
+        cache = lay(px, wrap);
+    } else {
+        // Sizes from the authored one down to the floor on the authored wrapping, then
+        // wrapped at the floor, then (a last resort) smaller than the floor.
+        const float floor = std::clamp(minFontScale, 0.05f, 1.0f);
+        bool done = false;
+        for (float k = 1.0f; !done && k >= floor - 1e-4f; k -= 0.04f) {
+            float scale = std::max(k, floor);
+            cache = lay(px * scale, wrap);
+            fittedSize = fontSize * scale;
+            done = fits(cache);
+        }
+        for (float k = floor; !done && k > 0.1f; k *= 0.92f) {
+            cache = lay(px * k, true);
+            fittedSize = fontSize * k;
+            done = fits(cache);
+        }
+        if (!done) {
+            static std::set<std::string> reported;
+            if (reported.insert(text).second)
+                Log::Warningf("text \"{}\" does not fit its {:.0f} x {:.0f} box", text, box.x,
+                              box.y);
+        }
+    }
     cacheKey = std::move(key);
     return cache;
+}
+
+bool Text::DrawnInk(UIRect& out, uint64_t* frame) const {
+    if (!hasInk) return false;
+    out = drawnInk;
+    if (frame) *frame = drawnFrame;
+    return true;
 }
 
 // ---- button ------------------------------------------------------------------------------
@@ -471,11 +524,13 @@ void UISystem::EmitDraws(DrawList& list) {
                     float sf = canvas->ScaleFactor();
                     float kx = std::fabs(frame.scale.x) / sf, ky = std::fabs(frame.scale.y) / sf;
                     if (kx <= 1e-5f || ky <= 1e-5f) continue;
-                    auto tex = text->Rasterized(sf, r.Size().x / kx);
+                    const TextLayout& layout = text->Layout(sf, {r.Size().x / kx, r.Size().y / ky});
+                    const auto& tex = layout.image;
+                    text->hasInk = false;
                     if (!tex) continue;
                     float w = tex->Width() * kx, h = tex->Height() * ky;
-                    int col = static_cast<int>(text->alignment) % 3;
-                    int row = static_cast<int>(text->alignment) / 3;
+                    int col = static_cast<int>(layout.align) % 3;
+                    int row = static_cast<int>(layout.align) / 3;
                     float x = col == 0 ? r.min.x : col == 1 ? r.Center().x - w * 0.5f : r.max.x - w;
                     float top = row == 0   ? r.max.y
                                 : row == 1 ? r.Center().y + h * 0.5f
@@ -484,6 +539,13 @@ void UISystem::EmitDraws(DrawList& list) {
                     float bottom = std::round(top) - h;
                     quad({{x, bottom}, {x + w, bottom + h}}, {0, 1}, {1, 0},
                          {tint.r, tint.g, tint.b, alpha}, tex.get(), clip);
+                    if (layout.inkRight > layout.inkLeft) {
+                        const float top2 = bottom + h;
+                        text->drawnInk = {{x + layout.inkLeft * kx, top2 - layout.inkBottom * ky},
+                                          {x + layout.inkRight * kx, top2 - layout.inkTop * ky}};
+                        text->drawnFrame = engine.Time().frameCount;
+                        text->hasInk = true;
+                    }
                     list.Retain(tex);
                 }
             }

@@ -8,7 +8,7 @@
 //                     object's local scale
 //   Graphic           colour and raycast flag shared by Image and Text
 //   Image             sprite (or a plain colour) with an optional horizontal fill amount
-//   Text              string with colour markup, font, size, alignment and wrapping
+//   Text              string with colour markup, font, size, alignment, wrapping and fitting
 //   Button            interactable flag with its own tint colours and click/press listeners
 //   RectMask          clips what lies below it to its rect
 //   GraphicRaycaster  the canvas's pointer-input receiver; disable it to stop UI input there
@@ -137,12 +137,32 @@ class Text : public Graphic {
     bool wrap = true;
     float lineSpacing = 1;
 
-    /// The rasterized block for the current settings at a pixel scale (cached).
-    std::shared_ptr<TextureData> Rasterized(float pixelScale, float wrapWidthPixels);
+    /// Keeps the text inside its rect: a text too large for it is drawn smaller, down to
+    /// `minFontScale` of `fontSize`, then wrapped at the rect's width (and only should even
+    /// that not fit, smaller still), so it never spills out.
+    bool fit = false;
+    float minFontScale = 0.6f;
+
+    /// The block for the current settings at a pixel scale in a box of that many pixels
+    /// (the box bounds the wrapping width, and the size when fitting). Cached: an unchanged
+    /// label is not laid out again.
+    const TextLayout& Layout(float pixelScale, Vec2 boxPixels);
+    /// The last layout (empty before the text was first laid out).
+    const TextLayout& LastLayout() const { return cache; }
+    /// The font size (canvas units) of the last layout: `fontSize` unless fitting shrank it.
+    float FittedFontSize() const { return fittedSize; }
+    /// Screen rectangle (pixels) of the ink drawn in the frame that drew the text last, and
+    /// that frame's number; false when the text has not been drawn or draws no ink.
+    bool DrawnInk(UIRect& out, uint64_t* frame = nullptr) const;
 
   private:
+    friend class UISystem;
     std::string cacheKey;
-    std::shared_ptr<TextureData> cache;
+    TextLayout cache;
+    float fittedSize = 0;
+    UIRect drawnInk{};
+    uint64_t drawnFrame = 0;
+    bool hasInk = false;
 };
 
 /// Pointer-driven button: tints the graphic on its object by state, reports clicks.

@@ -7,6 +7,9 @@
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
+
+#include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 
@@ -15,6 +18,57 @@ namespace engine {
 namespace {
 // The window the browser's back navigation goes to (one window at a time in the browser).
 Window* browserWindow = nullptr;
+}  // namespace
+
+WindowPlacement FitWindow(const WindowPlacement& wanted, bool hasPosition,
+                          const DesktopRect& usable) {
+    WindowPlacement out = wanted;
+    const int areaW = std::max(1, usable.width), areaH = std::max(1, usable.height);
+    if (wanted.width <= 0 || wanted.height <= 0) {
+        // The game's own shape, turned as the display is, on nine tenths of the area.
+        const bool portrait = areaH > areaW;
+        const double shapeW = portrait ? 9 : 16, shapeH = portrait ? 16 : 9;
+        const double k = std::min(0.9 * areaW / shapeW, 0.9 * areaH / shapeH);
+        out.width = std::max(1, static_cast<int>(shapeW * k));
+        out.height = std::max(1, static_cast<int>(shapeH * k));
+        hasPosition = false;
+    } else if (wanted.width > areaW || wanted.height > areaH) {
+        const double k = std::min(static_cast<double>(areaW) / wanted.width,
+                                  static_cast<double>(areaH) / wanted.height);
+        out.width = std::max(1, static_cast<int>(wanted.width * k));
+        out.height = std::max(1, static_cast<int>(wanted.height * k));
+    }
+    if (!hasPosition) {
+        out.x = usable.x + (areaW - out.width) / 2;
+        out.y = usable.y + (areaH - out.height) / 2;
+    } else {
+        out.x = std::clamp(wanted.x, usable.x, usable.x + areaW - out.width);
+        out.y = std::clamp(wanted.y, usable.y, usable.y + areaH - out.height);
+    }
+    return out;
+}
+
+namespace {
+
+/// The usable area of the display that holds the point (the first display when none does).
+DesktopRect UsableArea(bool hasPoint, int x, int y) {
+    int display = 0;
+    const int count = SDL_GetNumVideoDisplays();
+    if (hasPoint)
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect b;
+            if (SDL_GetDisplayBounds(i, &b) == 0 && x >= b.x && x < b.x + b.w && y >= b.y &&
+                y < b.y + b.h) {
+                display = i;
+                break;
+            }
+        }
+    SDL_Rect r{0, 0, 1280, 720};
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0)
+        if (SDL_GetDisplayBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) r = {0, 0, 1280, 720};
+    return {r.x, r.y, r.w, r.h};
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& options) {
@@ -30,10 +84,17 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+#ifdef __EMSCRIPTEN__
+    // The page's canvas, sized by its CSS, at the device's pixel ratio, following the page.
+    flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     std::unique_ptr<Window> w(new Window(engine, options));
+    const WindowPlacement place =
+        FitWindow({options.x, options.y, options.width, options.height, options.fullscreen},
+                  options.hasPosition, UsableArea(options.hasPosition, options.x, options.y));
+    w->windowed = place;
     w->window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::max(1, options.width), std::max(1, options.height), flags);
+        SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.width, place.height, flags);
     if (!w->window) {
         Log::Errorf("window could not be opened: {}", SDL_GetError());
         return nullptr;
@@ -66,7 +127,22 @@ bool Window::IsFullscreen() const {
 }
 
 void Window::ToggleFullscreen() {
+    RememberWindowed();
     SDL_SetWindowFullscreen(window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::RememberWindowed() {
+    if (!window || IsFullscreen()) return;
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.width, &windowed.height);
+}
+
+WindowPlacement Window::Placement() const {
+    WindowPlacement p = windowed;
+    p.fullscreen = window && IsFullscreen();
+    return p;
 }
 
 Vec2 Window::FromWindowPoint(float x, float y) const {
@@ -94,7 +170,13 @@ void Window::HandleEvents() {
                 open = false;
                 break;
             case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    RememberWindowed();
+                    open = false;
+                }
+                if (ev.window.event == SDL_WINDOWEVENT_MOVED ||
+                    ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    RememberWindowed();
                 if (ev.window.event == SDL_WINDOWEVENT_HIDDEN ||
                     ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
                     engine.SetApplicationPaused(true);
@@ -191,6 +273,44 @@ bool Window::RunFrame() {
         if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
     }
     return true;
+}
+
+namespace {
+constexpr const char* kPrefX = "window.x";
+constexpr const char* kPrefY = "window.y";
+constexpr const char* kPrefWidth = "window.width";
+constexpr const char* kPrefHeight = "window.height";
+constexpr const char* kPrefFullscreen = "window.fullscreen";
+constexpr int kSmallest = 64;  // a remembered size below this is a damaged entry
+}  // namespace
+
+void RestoreWindowPlacement(WindowOptions& options, bool keepSize, bool keepFullscreen) {
+    using Preferences::GetInt;
+    using Preferences::HasKey;
+    if (!keepSize) {
+        const int w = GetInt(kPrefWidth, 0), h = GetInt(kPrefHeight, 0);
+        if (w >= kSmallest && h >= kSmallest) {
+            options.width = w;
+            options.height = h;
+        }
+    }
+    if (HasKey(kPrefX) && HasKey(kPrefY)) {
+        options.hasPosition = true;
+        options.x = GetInt(kPrefX);
+        options.y = GetInt(kPrefY);
+    }
+    if (!keepFullscreen && HasKey(kPrefFullscreen))
+        options.fullscreen = GetInt(kPrefFullscreen, 0) != 0;
+}
+
+void SaveWindowPlacement(const Window& window) {
+    const WindowPlacement p = window.Placement();
+    if (p.width < kSmallest || p.height < kSmallest) return;
+    Preferences::SetInt(kPrefX, p.x);
+    Preferences::SetInt(kPrefY, p.y);
+    Preferences::SetInt(kPrefWidth, p.width);
+    Preferences::SetInt(kPrefHeight, p.height);
+    Preferences::SetInt(kPrefFullscreen, p.fullscreen ? 1 : 0);
 }
 
 int RunWindow(Engine& engine, const WindowOptions& options) {

@@ -9,6 +9,11 @@
 //   Escape and the Android back key queue the back key. F11 and Alt+Enter toggle
 //   fullscreen. Closing the window ends the loop cleanly.
 //
+//   Size and place: a window asked for without a size opens at the largest 16:9 (landscape
+//   display) or 9:16 (portrait display) size that fits nine tenths of the display's usable
+//   area (the screen less panels and docks). A size or place asked for (say remembered from
+//   the last run) is shrunk to fit that area and moved onto it when it would stick out.
+//   Placement() answers the windowed size and place, kept while fullscreen, for the next run.
 //   A hidden or minimized window (in the browser: a hidden tab) marks the engine's application
 //   paused until it shows again.
 //
@@ -31,10 +36,31 @@ struct SDL_Window;
 
 namespace engine {
 
+/// A window's place and size in window points on the desktop, and its fullscreen flag.
+struct WindowPlacement {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool fullscreen = false;
+};
+
+/// An area of the desktop in window points.
+struct DesktopRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+/// The window size and place for a display whose usable area is `usable`: `wanted` (a size
+/// of 0 asks for the fitted default; `hasPosition` false centres the window) shrunk to fit the
+/// area, its shape kept, and moved onto it.
+WindowPlacement FitWindow(const WindowPlacement& wanted, bool hasPosition,
+                          const DesktopRect& usable);
+
 struct WindowOptions {
     std::string title = "Veloran";
-    /// Size in window points (the drawable may have more pixels on high-density screens).
+    /// Size in window points (the drawable may have more pixels on high-density screens);
+    /// 0 by 0 fits the display (see above).
     int width = 1280, height = 720;
+    /// Where to put the window's top-left corner; centred when not given.
+    bool hasPosition = false;
+    int x = 0, y = 0;
     bool fullscreen = false;
     bool vsync = true;
     bool resizable = true;
@@ -63,6 +89,9 @@ class Window {
     void Close() { open = false; }
     void ToggleFullscreen();
     bool IsFullscreen() const;
+    /// The windowed size and place (the last ones before fullscreen while fullscreen) and
+    /// whether the window is fullscreen now.
+    WindowPlacement Placement() const;
     uint64_t Frames() const { return frames; }
     /// Queues the back key, as Escape or a phone's back button does.
     void QueueBack() { engine.Input().QueueBack(); }
@@ -77,11 +106,21 @@ class Window {
     bool pointerDown = false;
     int64_t finger = -1;  // the finger that drives the pointer, -1 for none
     uint64_t frames = 0;
+    WindowPlacement windowed;  // last size and place seen while not fullscreen
     void HandleEvents();
+    void RememberWindowed();
     Vec2 FromWindowPoint(float x, float y) const;
     Vec2 FromTouch(float nx, float ny) const;
     void SetTouchMode(bool on);
 };
+
+/// The placement of the last run from the preference store (keys "window.x", "window.y",
+/// "window.width", "window.height", "window.fullscreen"), put into `options` where the store
+/// holds it: the size unless `keepSize`, the fullscreen flag unless `keepFullscreen`, and the
+/// place. FitWindow still fits what is restored to the display it opens on.
+void RestoreWindowPlacement(WindowOptions& options, bool keepSize, bool keepFullscreen);
+/// Writes the window's placement (Window::Placement) to the preference store.
+void SaveWindowPlacement(const Window& window);
 
 /// Opens a window and runs the engine in it until it closes. Returns a process exit code.
 int RunWindow(Engine& engine, const WindowOptions& options);

@@ -78,10 +78,15 @@ void Cars::OnEnable() {
     CountPoint = true;
     CanBeVIP = false;
     CrossedRoadEnd = false;
+    finished = false;
     _carStatus = CarStatus::Normal;
     _obstacle = nullptr;
+    UndampWreck();
 
-    if (engine::anim::Animator* icon = Status.Get()) icon->ResetTrigger(StatusIds::Waiting());
+    if (engine::anim::Animator* icon = Status.Get()) {
+        icon->ResetTrigger(StatusIds::Waiting());
+        icon->ResetTrigger(StatusIds::Angry());
+    }
     if (engine::SpriteRenderer* s = IconSprite()) s->color = engine::Color::White();
 
     _timer1.Reset();
@@ -289,6 +294,14 @@ void Cars::GotAngry() {
     _timer2.Reset();
     Sound([](auto& sm) { sm.OnCarAngry(); });
     if (GameManager* gm = GameManager::Instance()) gm->OnCarAngry();
+    // The player sees which car it was: its icon turns angry and a short warning pulse rings.
+    if (engine::anim::Animator* icon = Status.Get()) {
+        icon->ResetTrigger(StatusIds::Waiting());
+        icon->ResetTrigger(StatusIds::Moving());
+        icon->SetTrigger(StatusIds::Angry());
+    }
+    if (EffectsManager* fx = EffectsManager::Instance())
+        fx->CreatePulse(Object().Position(), false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,6 +320,7 @@ void Cars::SetCurrentCarStatus(CarStatus value) {
             ChangeStatusToCrashed();
             Moving = false;
             _carStatus = value;
+            DampWreck();
             break;
         case CarStatus::Dead:
             StartFading();
@@ -337,6 +351,25 @@ void Cars::SetVIP() {
                                  CarStatusName(_carStatus));
     GameManager* gm = GameManager::Instance();
     if (!gm || !gm->ChaosMode()) Sound([this](auto& sm) { sm.OnPoliceCarMove(*this); });
+}
+
+void Cars::DampWreck() {
+    engine::Rigidbody2D* rb = _qr.rigidBody.Get();
+    if (!rb || wreckDamped) return;
+    liveLinearDrag = rb->LinearDrag();
+    liveAngularDrag = rb->AngularDrag();
+    rb->SetLinearDrag(WreckDamping);
+    rb->SetAngularDrag(WreckDamping);
+    wreckDamped = true;
+}
+
+void Cars::UndampWreck() {
+    if (!wreckDamped) return;
+    wreckDamped = false;
+    if (engine::Rigidbody2D* rb = _qr.rigidBody.Get()) {
+        rb->SetLinearDrag(liveLinearDrag);
+        rb->SetAngularDrag(liveAngularDrag);
+    }
 }
 
 void Cars::Crashed() {
@@ -450,7 +483,10 @@ void Cars::OnTriggerEnter(engine::Collider2D& other) {
         }
         return;
     }
-    if (area.CompareTag(Constant::Tags::TickState) && CountPoint) {
+    // Lanes that end on the same road may each bring their own finish area: a life is
+    // reported once, at the first of them.
+    if (area.CompareTag(Constant::Tags::TickState) && CountPoint && !finished) {
+        finished = true;
         if (_carStatus == CarStatus::Normal)
             if (engine::anim::Animator* icon = Status.Get()) icon->SetTrigger(StatusIds::Tick());
         if (_carStatus == CarStatus::Normal || _carStatus == CarStatus::VIP) {
@@ -491,6 +527,7 @@ void Cars::OnContactEnter(const engine::Contact2D& contact) {
     ViruVeveva::GameEvents::Emit("car", "status", "car", Object().InstanceId(), "status",
                                  CarStatusName(_carStatus));
     Moving = false;
+    DampWreck();
 
     // The push takes the contact point in the car's own frame where the body expects a
     // position: a small shove whose turning part depends on where the car was hit.

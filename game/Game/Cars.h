@@ -37,6 +37,9 @@ class Cars : public engine::Behaviour {
     static constexpr float FadeOutTime = 0.5f;
     static constexpr float Wait1Time = 10.0f;
     static constexpr float Wait2Time = 9.9f;
+    /// Damping of a wreck's body (per second, linear and angular): the crash push still shoves
+    /// it visibly, but a car crashing at full speed comes to rest within about its own length.
+    static constexpr float WreckDamping = 5.0f;
 
     static inline float ObstacleSearchCircleRadius = 0.5f;
     static inline float raycastOffset = ObstacleSearchCircleRadius * 0.5f + 0.1f;
@@ -77,6 +80,8 @@ class Cars : public engine::Behaviour {
     bool IsWaiting() const { return Waiting; }
     bool IsCountPoint() const { return CountPoint; }
     bool IsCrossedRoadEnd() const { return CrossedRoadEnd; }
+    /// This life of the car has been reported at a finish area (it is reported at most once).
+    bool HasFinished() const { return finished; }
     float GetSpeedMul() const { return SpeedMul; }
     float GetSplinePercent() const { return splinePercent; }
     engine::Vec2 GetDirection() const { return direction; }
@@ -123,6 +128,9 @@ class Cars : public engine::Behaviour {
     /// The body, sprite and box the car needs are all there.
     bool HasParts() const { return _qr.rigidBody && _qr.spriteRenderer && _qr.boxCollider; }
 
+    /// From the crash on the body is damped so the wreck stands; a new life takes it off.
+    void DampWreck();
+    void UndampWreck();
     void OnTimer1Finished();
     void OnTimer2Finished();
     engine::SpriteRenderer* IconSprite() const { return iconSprite.Get(); }
@@ -148,6 +156,11 @@ class Cars : public engine::Behaviour {
     bool Waiting = false;
     bool CountPoint = true;
     bool CrossedRoadEnd = false;
+    bool finished = false;
+    // The body's own drag while it is damped as a wreck.
+    bool wreckDamped = false;
+    float liveLinearDrag = 0;
+    float liveAngularDrag = 0;
     engine::ObjectRef _obstacle;
 };
 

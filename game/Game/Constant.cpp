@@ -65,6 +65,10 @@ int Constant::Animations::CarStatus::Tick() {
     static const int id = NameToId("NearEnd");
     return id;
 }
+int Constant::Animations::CarStatus::Angry() {
+    static const int id = NameToId("Angry");
+    return id;
+}
 
 int Constant::Animations::UI::Progress_Gain() {
     static const int id = NameToId("Progress_Gain");

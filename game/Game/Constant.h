@@ -39,6 +39,8 @@ struct Constant {
             static int Crashed();
             static int Crashed_Start();
             static int Tick();
+            /// Trigger and state: the car has turned angry.
+            static int Angry();
         };
 
         struct UI {

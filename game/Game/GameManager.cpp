@@ -143,7 +143,7 @@ void GameManager::SetCurrentScore(int value) {
 }
 
 void GameManager::OnCarFinish(Cars& car) {
-    ViruVeveva::GameEvents::Emit("game", "OnCarFinish");
+    ViruVeveva::GameEvents::Emit("game", "OnCarFinish", "car", car.Object().InstanceId());
     if (!levelActive) return;
     const CarStatus status = car.CurrentCarStatus();
     const Path* lane = car.CurrentPath();
@@ -189,7 +189,10 @@ void GameManager::LevelCompleted() {
     if (!_vipCrashed && _currentScore == MaxPoints) {
         stars = 1 + (_angry == 0 ? 1 : 0) + (_collision == 0 ? 1 : 0);
     }
-    const bool chaosUnlocked = stars == 3 && GetStarForCurrentLevel() < 3;
+    // The tutorial (level 0) has no chaos variant to open: its end screen says nothing of one.
+    // What is saved for it is the same either way.
+    const bool chaosUnlocked =
+        stars == 3 && GetStarForCurrentLevel() < 3 && SceneLoader::CurrentLevelIndex() != 0;
     const int saved = chaosMode ? stars + 3 : stars;
 
     if (InGameUIManager* hud = InGameUIManager::Instance()) hud->Toggle(false);

@@ -30,6 +30,21 @@ void TrafficLight::Start() {
     currentState = State::Red;
     taped = false;
     _isGreen = false;
+    ShowDoubleTapBadge();
+}
+
+void TrafficLight::ShowDoubleTapBadge() {
+    engine::GameObject* badge = DoubleTapBadge.Get();
+    if (!badge) return;
+    badge->SetActive(_onlyDoubleTapMode);
+    if (!_onlyDoubleTapMode) return;
+    // The light turns with its lane; its mark is read the right way up whatever the turn.
+    if (badge->Rotation() != 0.0f) badge->SetRotation(0);
+    engine::SpriteRenderer* mark = badge->GetComponent<engine::SpriteRenderer>();
+    const engine::anim::Animator* light = Light.Get();
+    const engine::SpriteRenderer* head =
+        light ? light->Object().GetComponent<engine::SpriteRenderer>() : nullptr;
+    if (mark && head) mark->sortingOrder = head->sortingOrder;
 }
 
 void TrafficLight::GiveLightASpriteTarget() {

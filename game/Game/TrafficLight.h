@@ -36,12 +36,17 @@ class TrafficLight : public engine::Behaviour {
     engine::Ref<engine::anim::Animator> ActiveWave;
     /// Position where the car is supposed to stop.
     engine::ObjectRef StopPosition;
+    /// The "2x" mark shown (upright) next to a light that answers to double taps only.
+    engine::ObjectRef DoubleTapBadge;
 
     /// True in the Yellow and Green states: cars may pass.
     bool isGreen() const { return _isGreen; }
     bool TakePlayerInput() const { return _takePlayerInput; }
     bool OnlyDoubleTapMode() const { return _onlyDoubleTapMode; }
-    void SetOnlyDoubleTapMode(bool on) { _onlyDoubleTapMode = on; }
+    void SetOnlyDoubleTapMode(bool on) {
+        _onlyDoubleTapMode = on;
+        ShowDoubleTapBadge();
+    }
     void SetProcessInput(bool value) { SetTakeInput(value); }
     State CurrentState() const { return currentState; }
     /// An arming tap is waiting to be closed (by a car, or by a tap outside the window).
@@ -75,6 +80,7 @@ class TrafficLight : public engine::Behaviour {
         f.Field("Light", &TrafficLight::Light);
         f.Field("ActiveWave", &TrafficLight::ActiveWave);
         f.Field("StopPosition", &TrafficLight::StopPosition);
+        f.Field("DoubleTapBadge", &TrafficLight::DoubleTapBadge);
         f.Field("OnlyDoubleTapMode", &TrafficLight::_onlyDoubleTapMode);
     }
     void Validate(engine::scene::ValidationContext& ctx) const;
@@ -91,6 +97,8 @@ class TrafficLight : public engine::Behaviour {
     void Arm();
     void Fire(int triggerId);
     void GiveLightASpriteTarget();
+    /// Shows the badge exactly in the only-double-tap mode, upright and drawn over the light.
+    void ShowDoubleTapBadge();
 };
 
 }  // namespace Veloran

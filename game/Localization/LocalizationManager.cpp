@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "engine/render/render.h"
 
 const std::vector<std::string> LocalizationManager::validLanguages = {
     "en", "pt_BR", "zh",    "nl", "fi", "fr", "de", "id", "it",
@@ -91,6 +92,8 @@ void LocalizationManager::Initialize() {
     } else {
         userLanguage = defaultLanguage;
     }
+    // Texts pick their fonts' regional forms, direction and start side by the language.
+    engine::SetTextLanguage(userLanguage);
 
     engine::Log::Info("localization manager initialized: " + std::to_string(idiomsData.size()) +
                       " languages detected; this device language is: " + userLanguage);
@@ -125,4 +128,5 @@ void LocalizationManager::ResetForTests() {
     initialized = false;
     textLoader = nullptr;
     localeProvider = nullptr;
+    engine::SetTextLanguage("en");
 }

@@ -51,6 +51,7 @@ void TutorialManager::Describe(engine::scene::FieldList<TutorialManager>& f) {
     f.Field("localizedTutorial", &TutorialManager::localizedTutorial);
     f.Field("endMessageShort", &TutorialManager::endMessageShort);
     f.Field("endMessageFull", &TutorialManager::endMessageFull);
+    f.Field("endMessage", &TutorialManager::endMessage);
 }
 
 void TutorialManager::Validate(engine::scene::ValidationContext& ctx) const {
@@ -97,17 +98,18 @@ void TutorialManager::FadeOutCircle() {
 void TutorialManager::ChangeDiamondsColor(engine::Color targetColor, engine::Color initialColor) {
     engine::GameObject* parent = AllDiamonds.Get();
     if (!parent) return;
+    // A diamond fades with what is drawn on it: the cross of a crossed-out one goes with it.
     for (engine::GameObject* child : parent->Children()) {
-        engine::Image* image = child->GetComponent<engine::Image>();
-        if (!image) continue;
-        image->color = initialColor;
-        engine::Ref<engine::Image> ref(image);
-        ViruVeveva::Helper::ChangeColor([ref] { return ref.Get() ? ref->color : engine::Color{}; },
-                                        [ref](engine::Color c) {
-                                            if (engine::Image* i = ref.Get()) i->color = c;
-                                        },
-                                        targetColor, TextFadeDuration, {},
-                                        [ref] { return static_cast<bool>(ref); });
+        for (engine::Image* image : child->GetComponentsInChildren<engine::Image>()) {
+            image->color = initialColor;
+            engine::Ref<engine::Image> ref(image);
+            ViruVeveva::Helper::ChangeColor(
+                [ref] { return ref.Get() ? ref->color : engine::Color{}; },
+                [ref](engine::Color c) {
+                    if (engine::Image* i = ref.Get()) i->color = c;
+                },
+                targetColor, TextFadeDuration, {}, [ref] { return static_cast<bool>(ref); });
+        }
     }
 }
 
@@ -136,6 +138,37 @@ void TutorialManager::ReturnLevelToNormal() {
     if (GameManager* gm = GameManager::Instance()) gm->ResetProgress();
     if (engine::GameObject* bar = ProgressBar.Get()) bar->SetActive(true);
     if (LevelEndScreen* end = EndScreenInstance.Get()) end->MuteStarsSound();
+}
+
+void TutorialManager::ShowEndMessage() {
+    engine::GameObject* popup = endMessage.Get();
+    if (!popup) return;
+    popup->SetActive(true);
+    const std::vector<engine::Graphic*> parts = popup->GetComponentsInChildren<engine::Graphic>();
+    auto shown = std::make_shared<size_t>(0);
+    const engine::ObjectRef popupRef(popup);
+    const float fade = TextFadeDuration;
+    for (engine::Graphic* g : parts) {
+        const engine::Color full = ViruVeveva::Helper::ChangeColorAlpha(g->color, 1);
+        g->color = ViruVeveva::Helper::ChangeColorAlpha(g->color, 0);
+        engine::Ref<engine::Graphic> ref(g);
+        auto get = [ref] { return ref.Get() ? ref->color : engine::Color{}; };
+        auto set = [ref](engine::Color c) {
+            if (engine::Graphic* gr = ref.Get()) gr->color = c;
+        };
+        auto alive = [ref] { return static_cast<bool>(ref); };
+        ViruVeveva::Helper::ChangeColor(get, set, full, fade, {}, alive);
+        ViruVeveva::Helper::WaitAndDo(fade + EndMessageSeconds, [=] {
+            ViruVeveva::Helper::ChangeColor(
+                get, set, ViruVeveva::Helper::ChangeColorAlpha(full, 0), fade,
+                [shown, popupRef, count = parts.size()] {
+                    // The last part to fade out hides the message.
+                    if (++*shown == count)
+                        if (engine::GameObject* o = popupRef.Get()) o->SetActive(false);
+                },
+                alive);
+        });
+    }
 }
 
 void TutorialManager::Start() {

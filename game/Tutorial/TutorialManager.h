@@ -28,6 +28,8 @@ class TutorialManager : public engine::Component {
     static constexpr float FirstStepDelay = 0.5f;
     /// Turn of the circle marker, degrees per second of game time.
     static constexpr float CircleTurnSpeed = 40.0f;
+    /// Seconds the end-of-tutorial message stays fully shown between its fades.
+    static constexpr float EndMessageSeconds = 3.0f;
 
     // ---- authored ----
     /// The level-end screen; found in the scene when not set (it lives in the menu template).
@@ -44,6 +46,8 @@ class TutorialManager : public engine::Component {
     engine::Ref<TutorialTips> localizedTutorial;
     engine::Ref<engine::Text> endMessageShort;
     engine::Ref<engine::Text> endMessageFull;
+    /// The end-of-tutorial message: the object that holds its two texts (and its card).
+    engine::ObjectRef endMessage;
 
     ITutorialState* CurrentState() const { return currentState.get(); }
     Cars* CarSpawned() const;
@@ -60,6 +64,9 @@ class TutorialManager : public engine::Component {
     void FadeOutDiamonds();
     void SetDiamondCross(int index);
     void ReturnLevelToNormal();
+    /// Shows the end-of-tutorial message: it fades in, stays EndMessageSeconds, fades out and
+    /// is hidden again. It takes no input: the map stays playable below it.
+    void ShowEndMessage();
 
     void Start() override;
     void Update() override;

@@ -221,6 +221,8 @@ void State4::OnFinish() {
 void State5::Init() {
     TutorialManager& m = *Manager;
     DeactivateLight(m);
+    // The lesson is over: the end message fills the wait before the level is handed back.
+    m.ShowEndMessage();
     After(4, [](TutorialManager& mm) {
         SetInput(mm, true);
         ShowTip(mm, 6);

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Localization/LocalizationManager.h"
 
 namespace {
@@ -39,8 +42,27 @@ void TutorialTips::SetMessage(int index) {
     SelfScale(length);
 }
 
+float TutorialTips::MessageWorldWidth() const {
+    const engine::Text* t = message.Get();
+    if (!t || t->text.empty()) return 0;
+    // Measured at the tip's own letter height (the screen's fit shrinks bubble and text alike).
+    constexpr float pixelsPerUnit = 64;
+    engine::TextStyle style;
+    style.font = t->font;
+    style.sizePixels = textHeight * pixelsPerUnit;
+    style.markup = t->richText;
+    const engine::TextLayout layout = engine::LayoutText(t->text, style);
+    return layout.image ? static_cast<float>(layout.image->Width()) / pixelsPerUnit : 0.0f;
+}
+
 void TutorialTips::SelfScale(size_t charCount) {
-    Object().SetLocalScale({static_cast<float>(charCount) * 0.042f, 2.0f, 1.0f});
+    // 0.042 per character suits Latin letters; wider scripts (Chinese, Japanese, Korean) get
+    // the bubble their measured text needs, with a margin on either side.
+    constexpr float bubbleWidth = 8.5f, margin = 0.6f;
+    const float measured = MessageWorldWidth();
+    const float byCharacters = static_cast<float>(charCount) * 0.042f;
+    const float byText = measured > 0 ? (measured + margin) / bubbleWidth : 0.0f;
+    Object().SetLocalScale({std::max(byCharacters, byText), 2.0f, 1.0f});
 }
 
 void TutorialTips::Start() {
@@ -53,4 +75,60 @@ void TutorialTips::Update() {
     const float alpha = master->color.a;
     if (engine::Text* t = message.Get()) t->color.a = alpha;
     if (engine::SpriteRenderer* bubble = thisSprite.Get()) bubble->color.a = alpha;
+    FollowBubble();
+}
+
+void TutorialTips::FollowBubble() {
+    engine::Text* text = message.Get();
+    const engine::Camera* cam = engine::Camera::Main();
+    const float screenW = static_cast<float>(engine::Screen::Width());
+    const float screenH = static_cast<float>(engine::Screen::Height());
+    if (!text || !cam || screenW <= 0 || screenH <= 0) return;
+    const float pixelsPerUnit = screenH / (2.0f * std::max(1e-4f, cam->orthographicSize));
+
+    const engine::SpriteRenderer* bubble = thisSprite.Get();
+    const float spriteWidth = bubble && bubble->sprite ? bubble->sprite->size.x : 0.0f;
+    float fit = 1;
+    if (engine::GameObject* f = screenFit.Get()) {
+        const float natural = spriteWidth * std::fabs(Object().LocalScale().x) * pixelsPerUnit;
+        const float room = ScreenShare * screenW;
+        fit = natural > room ? room / natural : 1.0f;
+        f->SetLocalScale({fit, fit, 1});
+    }
+
+    const engine::Canvas* canvas = text->GetComponentInParent<engine::Canvas>();
+    engine::RectTransform* rt = text->GetComponent<engine::RectTransform>();
+    const engine::GameObject* parent = text->Object().Parent();
+    const engine::RectTransform* parentRt =
+        parent ? parent->GetComponent<engine::RectTransform>() : nullptr;
+    engine::UIRect parentRect;
+    if (!canvas || !rt || !parentRt || !parentRt->ScreenRect(parentRect)) return;
+    const float scale = std::max(1e-4f, canvas->ScaleFactor());
+
+    // The text's pivot sits on the bubble's centre, measured from the parent's bottom left.
+    const engine::Vec2 centre = cam->WorldToScreen(Object().Position().XY());
+    rt->anchorMin = rt->anchorMax = {0, 0};
+    rt->pivot = {0.5f, 0.5f};
+    rt->SetAnchoredPosition((centre - parentRect.min) / scale);
+    const float worldScale = std::fabs(Object().LossyScale().x);
+    rt->sizeDelta.x = std::max(rt->sizeDelta.x, spriteWidth * worldScale * pixelsPerUnit / scale);
+    text->fontSize = textHeight * fit * pixelsPerUnit / scale;
+
+    // The element below hangs from the bubble's lower edge, a small gap apart.
+    engine::GameObject* below = underneath.Get();
+    engine::RectTransform* belowRt = below ? below->GetComponent<engine::RectTransform>() : nullptr;
+    const engine::GameObject* belowParent = below ? below->Parent() : nullptr;
+    const engine::RectTransform* belowParentRt =
+        belowParent ? belowParent->GetComponent<engine::RectTransform>() : nullptr;
+    engine::UIRect belowParentRect;
+    if (!belowRt || !belowParentRt || !belowParentRt->ScreenRect(belowParentRect)) return;
+    const float spriteHeight = bubble && bubble->sprite ? bubble->sprite->size.y : 0.0f;
+    const float halfHeight =
+        0.5f * spriteHeight * std::fabs(Object().LossyScale().y) * pixelsPerUnit;
+    belowRt->anchorMin = belowRt->anchorMax = {0, 0};
+    belowRt->pivot = {0.5f, 1};
+    belowRt->SetAnchoredPosition(
+        (engine::Vec2{centre.x, centre.y - halfHeight - UnderneathGap * scale} -
+         belowParentRect.min) /
+        scale);
 }

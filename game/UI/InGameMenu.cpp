@@ -28,6 +28,8 @@ void InGameMenu::Describe(engine::scene::FieldList<InGameMenu>& f) {
     f.Field("GameComplete", &InGameMenu::GameComplete);
     f.Field("chaosModeExplanationTitle", &InGameMenu::chaosModeExplanationTitle);
     f.Field("chaosModeExplanationText", &InGameMenu::chaosModeExplanationText);
+    f.Field("chaosModeLockedNote", &InGameMenu::chaosModeLockedNote);
+    f.Field("gameCompleteTitle", &InGameMenu::gameCompleteTitle);
     f.Field("ChaosPageButton", &InGameMenu::ChaosPageButton);
     f.Field("GameCompleteButton", &InGameMenu::GameCompleteButton);
 }
@@ -59,6 +61,8 @@ void InGameMenu::Start() {
         chaosModeExplanationTitle->text = LocalizationManager::GetMessage("Chaos Mode");
     if (chaosModeExplanationText)
         chaosModeExplanationText->text = LocalizationManager::GetMessage("Chaos Mode Description");
+    if (gameCompleteTitle)
+        gameCompleteTitle->text = LocalizationManager::GetMessage("GAME_COMPLETE");
 }
 
 engine::anim::FloatPropertyTarget* InGameMenu::BlurTarget() {
@@ -128,6 +132,11 @@ void InGameMenu::TogglePauseUI(bool val) {
 void InGameMenu::ShowChaosPage() {
     FadeUIGroup* page = ChaosMode.Get();
     if (!page) return;
+    if (engine::Text* note = chaosModeLockedNote.Get()) {
+        GameManager* gm = GameManager::Instance();
+        const bool open = gm && gm->GetStarForCurrentLevel() > 2;
+        note->text = open ? std::string() : LocalizationManager::GetMessage("CHAOS_LOCKED");
+    }
     page->Object().SetActive(true);
     page->SetUIColor({1, 1, 1, 0});
     page->FadeIn();

@@ -32,6 +32,11 @@ class InGameMenu : public ViruVeveva::Singleton<InGameMenu>, public IGameUI {
     engine::Ref<FadeUIGroup> GameComplete;
     engine::Ref<engine::Text> chaosModeExplanationTitle;
     engine::Ref<engine::Text> chaosModeExplanationText;
+    /// The chaos page's line on what opens the variant: shown while the level has fewer than
+    /// three stars, empty once it has them.
+    engine::Ref<engine::Text> chaosModeLockedNote;
+    /// The game-complete page's title.
+    engine::Ref<engine::Text> gameCompleteTitle;
     /// The chaos page's close control (click: HideChaosPage).
     engine::Ref<engine::Button> ChaosPageButton;
     /// The game-complete page's button (click: HideGameCompletePage).

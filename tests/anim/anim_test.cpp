@@ -2,6 +2,7 @@
 // swaps, enable/disable and the handling of bad names and files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -187,6 +188,32 @@ TEST_F(AnimatorTest, ControllerSwapKeepsStateAndNormalizedTime) {
     a->SetController(Controller::Parse(kPopup, "popup"));
     EXPECT_EQ(a->CurrentStateName(), "Pop");
     EXPECT_FLOAT_EQ(a->NormalizedTime(), 0);
+}
+
+TEST_F(AnimatorTest, PositionKeysShakeAnObjectAroundItsOwnPlace) {
+    // The failure tick of the end screen shakes by keyed offsets around [0, 0]; laid out 130
+    // units up, it must shake there, end there, and do so again on the next showing.
+    Animator* a = Make(anim::LoadController("Animations/UI/TickFail.json"));
+    GameObject& tick = a->Object();
+    tick.SetLocalPosition({0, 130, 0});
+    for (int showing = 0; showing < 2; ++showing) {
+        float lowest = 1e9f, highest = -1e9f, left = 0, right = 0;
+        for (int i = 0; i < 40; ++i) {
+            d.Step();
+            const Vec3 p = tick.LocalPosition();
+            lowest = std::min(lowest, p.y);
+            highest = std::max(highest, p.y);
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+        }
+        EXPECT_FLOAT_EQ(lowest, 130) << showing;
+        EXPECT_FLOAT_EQ(highest, 130) << showing;
+        EXPECT_LT(left, -5) << showing;  // it did shake
+        EXPECT_GT(right, 5) << showing;
+        EXPECT_EQ(tick.LocalPosition(), Vec3(0, 130, 0)) << showing;
+        a->SetEnabled(false);
+        a->SetEnabled(true);
+    }
 }
 
 TEST_F(AnimatorTest, DisabledAnimatorStandsStillAndRestartsWhenEnabled) {

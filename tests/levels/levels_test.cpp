@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "Audio/SoundManager.h"
+#include "Game/Cars.h"
 #include "Game/GameManager.h"
 #include "Game/LevelData.h"
 #include "Game/Path.h"
@@ -107,6 +109,38 @@ TEST_P(Levels, LoadsWithWhatALevelNeeds) {
     EXPECT_GE(E().FindAll<Veloran::TrafficLight>(true).size(), 1u);
 }
 
+// A light that answers to double taps only carries its "2x" mark, upright whatever way the light
+// faces, in both colour modes; the other lights carry none.
+TEST_P(Levels, DoubleTapLightsAreMarked) {
+    E().LoadSceneNow(GetParam());
+    Frames(2);
+    std::vector<Veloran::GoalScreen*> goals = E().FindAll<Veloran::GoalScreen>();
+    ASSERT_EQ(goals.size(), 1u);
+    goals[0]->StartGame();
+    Veloran::GameManager* gm = Veloran::GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    for (bool colourBlind : {false, true}) {
+        SCOPED_TRACE(colourBlind ? "colour-blind mode" : "normal colours");
+        gm->SetColorBlindMode(colourBlind);
+        gm->ColorBlindModeChanged();
+        Frames(2);
+        for (Veloran::TrafficLight* light : E().FindAll<Veloran::TrafficLight>()) {
+            engine::GameObject* badge = light->DoubleTapBadge.Get();
+            ASSERT_NE(badge, nullptr) << light->Object().Name();
+            EXPECT_EQ(badge->ActiveInHierarchy(), light->OnlyDoubleTapMode())
+                << light->Object().Name();
+            if (light->OnlyDoubleTapMode()) {
+                EXPECT_NEAR(engine::Mathf::DeltaAngle(badge->Rotation(), 0), 0, 0.01f)
+                    << light->Object().Name() << " turned " << light->Object().Rotation();
+                const auto* sprite = badge->GetComponent<engine::SpriteRenderer>();
+                ASSERT_NE(sprite, nullptr);
+                EXPECT_FALSE(sprite->sprite->placeholder);
+                EXPECT_EQ(sprite->color.a, 1.0f);
+            }
+        }
+    }
+}
+
 TEST_P(Levels, StartedLevelSpawnsCarsWithoutErrors) {
     engine::LogCapture log;
     E().LoadSceneNow(GetParam());
@@ -125,6 +159,126 @@ TEST_P(Levels, StartedLevelSpawnsCarsWithoutErrors) {
     ASSERT_NE(gm, nullptr);
     EXPECT_TRUE(gm->LevelActive());
     EXPECT_EQ(Errors(log), std::vector<std::string>{});
+}
+
+/// Remembers the frame of a car's last contact with another body.
+class ContactProbe : public engine::Behaviour {
+  public:
+    void OnContactEnter(const engine::Contact2D&) override { lastContact = frame; }
+    static inline int64_t frame = 0;
+    int64_t lastContact = -1;
+};
+
+int64_t IntField(const ViruVeveva::GameEvent& ev, std::string_view key) {
+    const ViruVeveva::GameEventValue* v = ev.Find(key);
+    return v && std::holds_alternative<int64_t>(*v) ? std::get<int64_t>(*v) : -1;
+}
+
+// A player who keeps every light green for a minute: cars cross freely and crash where lanes
+// meet. Each wreck comes to rest within about a car length of where it crashed (or of where its
+// last contact left it) and stays on the map; the other cars coast out through their end
+// areas, and each life of a car is counted at most once, whichever finish areas it crosses.
+TEST_P(Levels, AllLightsGreenForAMinute) {
+    E().LoadSceneNow(GetParam());
+    Frames(2);
+    std::vector<Veloran::GoalScreen*> goals = E().FindAll<Veloran::GoalScreen>();
+    ASSERT_EQ(goals.size(), 1u);
+
+    struct Life {
+        bool finished = false;
+    };
+    std::map<int64_t, Life> lives;  // by car id, replaced at every spawn
+    int finishes = 0, spawns = 0, doubleCounts = 0;
+    ViruVeveva::GameEvents::SetListener([&](const ViruVeveva::GameEvent& ev) {
+        if (ev.kind == "car" && ev.name == "spawn") {
+            lives[IntField(ev, "car")] = Life{};
+            ++spawns;
+        } else if (ev.kind == "game" && ev.name == "OnCarFinish") {
+            const int64_t id = IntField(ev, "car");
+            ASSERT_GE(id, 0) << "the finish names its car";
+            Life& life = lives[id];
+            if (life.finished) ++doubleCounts;
+            life.finished = true;
+            ++finishes;
+        }
+    });
+    goals[0]->StartGame();
+    Frames(2);
+    Veloran::GameManager* gm = Veloran::GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    // The whole minute is played: no goal and, as in the tutorial, no failure end the level.
+    gm->MaxPoints = 1 << 20;
+    gm->LevelIsTutorail();
+
+    struct Wreck {
+        engine::Vec2 anchor;  // where it crashed or where its last contact left it
+        float length = 1;
+        float worst = 0;
+        int since = 0;  // frame of the crash
+    };
+    std::map<const engine::GameObject*, Wreck> wrecks;
+    int wrecksLost = 0, cleared = 0;
+    // The player clears wrecks the way a person does: one at a time, a wreck that has stood
+    // for five seconds, held half a second slightly off its centre, a second between holds.
+    int holdEnds = -1, nextHold = 0;
+    engine::Vec2 holdAt;
+    for (int frame = 0; frame < 60 * 60; ++frame) {
+        ContactProbe::frame = frame;
+        if (frame % 60 == 0)
+            for (Veloran::TrafficLight* light : E().FindAll<Veloran::TrafficLight>())
+                if (!light->isGreen()) light->ToggleGreen();
+        engine::Camera* cam = engine::Camera::Main();
+        if (frame == holdEnds) {
+            E().Input().QueuePointerUp(holdAt);
+            nextHold = frame + 60;
+        } else if (holdEnds < frame && frame >= nextHold && cam) {
+            for (const auto& [obj, w] : wrecks) {
+                if (frame - w.since < 5 * 60) continue;
+                holdAt = cam->WorldToScreen(obj->Position().XY() + engine::Vec2(0.15f, -0.1f));
+                E().Input().QueuePointerDown(holdAt);
+                holdEnds = frame + 30;
+                break;
+            }
+        }
+        E().Frame(1.0f / 60.0f);
+        for (Veloran::Cars* car : E().FindAll<Veloran::Cars>(true)) {
+            engine::GameObject& o = car->Object();
+            ContactProbe* probe = o.GetComponent<ContactProbe>();
+            if (!probe) probe = o.AddComponent<ContactProbe>();
+            auto it = wrecks.find(&o);
+            const Veloran::CarStatus status = car->CurrentCarStatus();
+            const bool damaged = status == Veloran::CarStatus::Damaged;
+            if (!o.ActiveInHierarchy() || !damaged) {
+                if (it == wrecks.end()) continue;
+                if (o.ActiveInHierarchy() && status == Veloran::CarStatus::Dead)
+                    ++cleared;
+                else
+                    ++wrecksLost;  // back in the pool without being cleared
+                wrecks.erase(it);
+                continue;
+            }
+            const engine::Vec2 at = o.Position().XY();
+            if (it == wrecks.end()) {
+                it = wrecks.emplace(&o, Wreck{at, car->BodyCollider()->Size().x, 0, frame}).first;
+            } else if (probe->lastContact >= frame - 1) {
+                it->second.anchor = at;
+            }
+            Wreck& w = it->second;
+            w.worst = std::max(w.worst, engine::Vec2::Distance(at, w.anchor));
+            EXPECT_LE(w.worst, 1.2f * w.length)
+                << o.Name() << " slid " << w.worst << " from where it came to rest";
+        }
+        if (HasFailure()) break;
+    }
+    ViruVeveva::GameEvents::SetListener(nullptr);
+
+    EXPECT_EQ(wrecksLost, 0) << "wrecks left the map without being cleared";
+    EXPECT_EQ(doubleCounts, 0) << "a car was counted twice";
+    EXPECT_GT(finishes, 0) << "coasting cars reach their end areas";
+    EXPECT_GT(spawns, finishes);
+    EXPECT_TRUE(gm->LevelActive());
+    EXPECT_EQ(gm->CurrentScore(), finishes);
+    EXPECT_GT(cleared, 0) << "held wrecks are cleared where they stand";
 }
 
 /// Every level scene of the build list (index 3 up).

@@ -126,7 +126,7 @@ TEST(TextRaster, ArabicAndCjkUseFontsWithTheirGlyphs) {
     auto arabic = RasterizeText("مرحبا بالعالم", style);
     ASSERT_TRUE(arabic);
     EXPECT_GT(CoveredShare(*arabic), 0.03f);
-    if (!FindFontFile("Droid Sans Fallback Full").empty()) {
+    {
         auto cjk = RasterizeText("交通信号", style);
         ASSERT_TRUE(cjk);
         EXPECT_GT(CoveredShare(*cjk), 0.05f);

@@ -160,3 +160,66 @@ TEST(Screenshot, TextIsDrawnInItsRectWithItsMarkupColour) {
 }
 
 }  // namespace
+
+// A tall sprite whose four quarters have their own colours, turned to every right angle and
+// one odd one: each quarter lands where the turn puts it and nothing is squashed.
+TEST(Screenshot, TurnedSpritesAreDrawnTurned) {
+    Engine e;
+    Renderer& r = e.AddSystem<Renderer>(CreateHeadlessBackend(240, 240));
+    GameObject* cam = e.CreateObject("camera");
+    cam->SetTag("MainCamera");
+    Camera* camera = cam->AddComponent<Camera>();
+    camera->orthographicSize = 3;  // 40 pixels per unit, the origin at pixel (120, 120)
+    camera->backgroundColor = Color::Black();
+
+    // Quarters: top left red, top right green, bottom left blue, bottom right white; the
+    // texture is 16 x 48 texels, drawn 1 unit wide and 3 high.
+    const Color quarters[2][2] = {{{0, 0, 1, 1}, {1, 1, 1, 1}}, {{1, 0, 0, 1}, {0, 1, 0, 1}}};
+    auto tex = std::make_shared<TextureData>(16, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 16; ++x)
+            ToBytes(quarters[y < 24 ? 1 : 0][x < 8 ? 0 : 1],
+                    &tex->Pixels()[static_cast<size_t>((y * 16 + x) * 4)]);
+    tex->MarkChanged();
+    auto sprite = std::make_shared<Sprite>();
+    sprite->texture = tex;
+    sprite->size = {1, 3};
+
+    GameObject* o = e.CreateObject("light");
+    o->SetPosition(Vec2{0.25f, -0.5f});
+    o->AddComponent<SpriteRenderer>(sprite, 0);
+
+    for (float angle : {0.0f, 90.0f, 180.0f, 270.0f, -90.0f, 33.0f}) {
+        SCOPED_TRACE(fmt::format("turned {} degrees", angle));
+        o->SetRotation(angle);
+        auto frame = r.CaptureFrame();
+        ASSERT_TRUE(frame);
+        if (const char* dir = std::getenv("VELORAN_SCREENSHOT_DIR"))
+            SavePng(*frame, fmt::format("{}/turned_{}.png", dir, angle));
+        const float rad = angle * 3.14159265f / 180.0f, c = std::cos(rad), s = std::sin(rad);
+        auto world = [&](Vec2 local) {
+            return Vec2{0.25f + c * local.x - s * local.y, -0.5f + s * local.x + c * local.y};
+        };
+        auto pixel = [&](Vec2 w) {
+            return frame->PixelAt(static_cast<int>(std::lround(120 + w.x * 40)),
+                                  static_cast<int>(std::lround(120 - w.y * 40)));
+        };
+        // The middle of each quarter, in the sprite's own frame (x across, y up).
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 2; ++col) {
+                Vec2 local{col == 0 ? -0.25f : 0.25f, row == 0 ? -0.75f : 0.75f};
+                Color got = pixel(world(local));
+                EXPECT_TRUE(Near(got, quarters[row][col], 0.1f))
+                    << "quarter " << row << "," << col << ": got " << Str(got);
+            }
+        // Just beyond the long sides stays background; the far ends are covered.
+        for (Vec2 local : {Vec2{-0.7f, 0.0f}, Vec2{0.7f, 0.0f}, Vec2{0, 1.7f}, Vec2{0, -1.7f}}) {
+            Color got = pixel(world(local));
+            EXPECT_TRUE(Near(got, Color::Black()))
+                << "outside at " << local.x << "," << local.y << ": got " << Str(got);
+        }
+        for (Vec2 local : {Vec2{-0.3f, 1.35f}, Vec2{0.3f, -1.35f}})
+            EXPECT_FALSE(Near(pixel(world(local)), Color::Black()))
+                << "end at " << local.x << "," << local.y;
+    }
+}

@@ -1,7 +1,12 @@
 // The window's event translation, on SDL's offscreen video driver with events pushed in.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <string>
+
+#include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
@@ -121,6 +126,88 @@ TEST_F(WindowFixture, WindowFrameCanBeCapturedAsPng) {
     Color c = frame->PixelAt(200, 150);
     EXPECT_NEAR(c.b, 1, 0.02);
     EXPECT_NEAR(c.r, 0, 0.02);
+}
+
+TEST(WindowFit, OpensTurnedAsTheDisplayAndFitsWhatIsRemembered) {
+    struct Case {
+        const char* what;
+        WindowPlacement wanted;
+        bool hasPosition;
+        DesktopRect usable;
+        WindowPlacement expected;
+    };
+    const Case cases[] = {
+        // No size: the largest 16:9 or 9:16 window on nine tenths of the area, centred.
+        {"landscape display", {0, 0, 0, 0}, false, {0, 40, 1920, 1040}, {128, 92, 1664, 936}},
+        {"portrait display", {0, 0, 0, 0}, false, {0, 0, 1080, 1900}, {59, 95, 961, 1710}},
+        // A remembered size and place that fit stay as they are.
+        {"fits", {100, 80, 800, 450}, true, {0, 0, 1920, 1080}, {100, 80, 800, 450}},
+        // Too big for this display: shrunk with its shape kept, then moved onto it.
+        {"too big", {300, 200, 2000, 1200}, true, {0, 0, 1280, 720}, {80, 0, 1200, 720}},
+        // A place on a display that is gone: moved back onto this one.
+        {"off the display", {-5000, 3000, 640, 360}, true, {0, 0, 1280, 720}, {0, 360, 640, 360}},
+        {"given size, no place",
+         {0, 0, 640, 360},
+         false,
+         {10, 20, 1280, 720},
+         {330, 200, 640, 360}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WindowPlacement p = FitWindow(c.wanted, c.hasPosition, c.usable);
+        EXPECT_EQ(p.x, c.expected.x);
+        EXPECT_EQ(p.y, c.expected.y);
+        EXPECT_EQ(p.width, c.expected.width);
+        EXPECT_EQ(p.height, c.expected.height);
+    }
+}
+
+TEST(WindowPlacementStore, SizePlaceAndFullscreenComeBackNextRun) {
+    namespace fs = std::filesystem;
+    const fs::path data =
+        fs::temp_directory_path() / ("veloran-window-" + std::to_string(::getpid()));
+    fs::create_directories(data);
+    Platform::SetDataFolder(data.string());
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    {
+        Engine e;
+        WindowOptions o;
+        o.width = 0;  // fit the display
+        o.height = 0;
+        o.vsync = false;
+        o.highDpi = false;
+        auto window = Window::Open(e, o);
+        ASSERT_TRUE(window) << SDL_GetError();
+        const WindowPlacement fitted = window->Placement();
+        SDL_Rect usable;
+        ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+        EXPECT_LE(fitted.width, usable.w);
+        EXPECT_LE(fitted.height, usable.h);
+        EXPECT_EQ(fitted.width > fitted.height, usable.w >= usable.h);
+        SaveWindowPlacement(*window);
+    }
+    Preferences::Reload();  // the next run reads the file
+    WindowOptions next;
+    RestoreWindowPlacement(next, false, false);
+    EXPECT_TRUE(next.hasPosition);
+    EXPECT_GT(next.width, 0);
+    EXPECT_EQ(Preferences::GetInt("window.width"), next.width);
+    EXPECT_EQ(Preferences::GetInt("window.fullscreen", -1), 0);
+    // A size given on the command line wins over the remembered one.
+    WindowOptions given;
+    given.width = 333;
+    RestoreWindowPlacement(given, true, false);
+    EXPECT_EQ(given.width, 333);
+    // A damaged entry is not used.
+    Preferences::SetInt("window.width", 3);
+    WindowOptions damaged;
+    RestoreWindowPlacement(damaged, false, false);
+    EXPECT_EQ(damaged.width, WindowOptions().width);
+    EXPECT_TRUE(fs::exists(data / "prefs.json"));
+    Platform::SetDataFolder("");
+    Preferences::Reload();
+    std::error_code ec;
+    fs::remove_all(data, ec);
 }
 
 }  // namespace

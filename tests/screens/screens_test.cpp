@@ -636,4 +636,38 @@ TEST(ScreenshotTest, HudPauseAndEnd) {
     EXPECT_LT(star3.r + star3.g + star3.b, star1.r + star1.g + star1.b);  // missed: dark
 }
 
+TEST(ScreenshotTest, EndScreenMarksShakeWhereTheyWereLaidOut) {
+    // The success tick and the failure and VIP-crash crosses play in their place: the crosses'
+    // shake moves them sideways a little and never over the stars or the title below.
+    struct Case {
+        const char* name;
+        EndGameInfo info;
+    };
+    const Case cases[] = {{"end_success", EndGameInfo(20, 20, 1, 0, false, false)},
+                          {"end_failure", EndGameInfo(12, 20, 4, 6, false, false)},
+                          {"end_vip", EndGameInfo(5, 20, 1, 0, true, false)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level l(true);
+        l.Start();
+        auto* s = l.Find<Veloran::LevelEndScreen>();
+        engine::GameObject& tick = s->EndTick->Object();
+        const engine::Vec3 place = tick.LocalPosition();
+        Veloran::InGameMenu::Instance()->ShowEndScreen(c.info);
+        float sideways = 0, upDown = 0;
+        for (int i = 0; i < 200; ++i) {  // four seconds: the whole reveal
+            l.d.Step();
+            const engine::Vec3 p = tick.LocalPosition();
+            sideways = std::max(sideways, std::fabs(p.x - place.x));
+            upDown = std::max(upDown, std::fabs(p.y - place.y));
+        }
+        EXPECT_LE(sideways, 10.0f);
+        EXPECT_EQ(upDown, 0.0f);
+        EXPECT_EQ(tick.LocalPosition(), place);
+        auto frame = l.e.FindSystem<engine::Renderer>()->CaptureFrame();
+        ASSERT_TRUE(frame);
+        Save(*frame, c.name);
+    }
+}
+
 }  // namespace

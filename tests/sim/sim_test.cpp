@@ -2,7 +2,10 @@
 // the goal screen's start modes, screenshots and a repeatable event log on every scene.
 #include <gtest/gtest.h>
 
+#include <stb/stb_image.h>
+
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -89,6 +92,8 @@ TEST(SimArguments, BadArgumentsExitTwoWithAOneLineMessage) {
         {{"run", "--bot", "smart"}, "--bot"},
         {{"run", "--locale", "!!"}, "--locale"},
         {{"run", "--screenshot", "5"}, "--screenshot"},
+        {{"run", "--size", "12x5"}, "--size"},
+        {{"run", "--size", "wide"}, "--size"},
         {{"run", "--until-end=yes"}, "--until-end"},
         {{"run", "--frobnicate"}, "--frobnicate"},
         {{"run", "--input", dir.path + "/missing.txt"}, "missing.txt"},
@@ -169,6 +174,46 @@ TEST(SimRun, ScreenshotsArePngFilesOfTheRequestedFrames) {
     }
 }
 
+TEST(SimRun, ShotsHaveTheAskedSizeAndShowTheGoalScreensBlur) {
+    // The goal screen of level 1 in both orientations. Behind its card lies the blurred
+    // playfield as in the game.
+    struct Case {
+        const char* size;
+        int width, height;
+    };
+    for (const Case& c : {Case{"720x1280", 720, 1280}, Case{"1280x720", 1280, 720}}) {
+        SCOPED_TRACE(c.size);
+        TempDir dir;
+        const std::string shot = dir.path + "/goal.png";
+        Result r = RunSim({"run", "--scene", "3", "--start", "none", "--seconds", "1", "--size",
+                           c.size, "--screenshot", "0.8:" + shot});
+        ASSERT_EQ(r.code, 0) << r.err;
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(shot.c_str(), &w, &h, &n, 3);
+        ASSERT_TRUE(px);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        // A strip along the left edge, clear of the card: the blur leaves no sharp edge there
+        // (a veil over the sharp map keeps every kerb and block), and no white wash.
+        auto lum = [&](int x, int y) {
+            const unsigned char* p = px + (static_cast<size_t>(y) * w + x) * 3;
+            return (p[0] + p[1] + p[2]) / (3.0 * 255);
+        };
+        double sum = 0, steepest = 0;
+        int count = 0;
+        for (int y = 0; y + 1 < h; y += 2)
+            for (int x = 0; x < w / 20; ++x) {
+                sum += lum(x, y);
+                ++count;
+                steepest = std::max({steepest, std::fabs(lum(x, y) - lum(x + 1, y)),
+                                     std::fabs(lum(x, y) - lum(x, y + 1))});
+            }
+        stbi_image_free(px);
+        EXPECT_LT(sum / count, 0.6);
+        EXPECT_LT(steepest, 0.05);
+    }
+}
+
 TEST(SimLight, ScriptedTapsDriveTheLightThroughItsStates) {
     const Fixture& level = Level();
     struct Case {
@@ -241,6 +286,14 @@ TEST(SimRun, StartModesOfTheGoalScreen) {
         }
         EXPECT_EQ(started, c.started);
         EXPECT_EQ(chaos, c.chaos);
+        // Asking for a closed chaos mode says so on one line; the run goes on.
+        if (std::string(c.start) == "chaos") {
+            EXPECT_NE(r.err.find("chaos mode is not open"), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_DOUBLE_EQ(r.Summary()["sim_seconds"].get<double>(), 1.0);
+        } else {
+            EXPECT_TRUE(r.err.empty()) << r.err;
+        }
     }
 }
 
@@ -269,6 +322,30 @@ TEST(SimBot, PlaysALevelToItsEnd) {
     EXPECT_EQ(s["saved"], (*end)["saved"]);
     EXPECT_FALSE(s["saved"].get<std::string>().empty());
     EXPECT_TRUE(std::filesystem::exists(data.path + "/progress.ank"));
+}
+
+TEST(SimBot, APlayerWhoReactsLateStillWinsTheCity) {
+    // The late player acts a second and a half after it sees a car wait or a wreck stand; the
+    // city must still be won, and its first tap comes that much after the prompt one's.
+    for (const char* scene : {"3", "5"}) {
+        SCOPED_TRACE(scene);
+        auto firstPress = [](const Result& r) {
+            for (const json& l : r.Lines())
+                if (l.value("kind", "") == "input" && l.value("source", "") == "bot")
+                    return l["t"].get<double>();
+            return -1.0;
+        };
+        Result prompt =
+            RunSim({"run", "--scene", scene, "--bot", "basic", "--seconds", "20", "--events"});
+        Result late = RunSim({"run", "--scene", scene, "--bot", "late", "--until-end", "--seconds",
+                              "600", "--events"});
+        ASSERT_EQ(late.code, 0) << late.err;
+        const json s = late.Summary();
+        EXPECT_EQ(s["status"], "Success") << s.dump();
+        EXPECT_GE(s["stars"].get<int>(), 1);
+        ASSERT_GT(firstPress(prompt), 0);
+        EXPECT_GE(firstPress(late), firstPress(prompt) + 1.4);
+    }
 }
 
 TEST(SimBot, PlaysEveryLevelOfTheBuildToAnEnd) {

@@ -1,6 +1,9 @@
 // The authored cars: every car template loads without problems, builds a car the code can
 // drive (disabled Cars, "Vehicle" body on "CarCollisionLayer1", status icon with the status
 // state machine, shadow), its pictures exist, and a level made of them spawns and drives.
+#include <cmath>
+#include <cstdlib>
+
 #include "Game/Constant.h"
 #include "traffic_fixture.h"
 
@@ -63,9 +66,10 @@ TEST_F(AuthoredCars, StatusStateMachineHasEveryNameTheCodeUses) {
     ASSERT_NE(controller, nullptr);
     const engine::anim::Layer& layer = controller->Layers().at(0);
     for (const char* state : {"Null", "Moving", "Waiting", "VIP", "NearEnd", "Status_Crash_Start",
-                              "Crashed", "Status_Breakdown_Start", "Status_Breakdown_Tag"})
+                              "Crashed", "Status_Breakdown_Start", "Status_Breakdown_Tag", "Angry"})
         EXPECT_GE(layer.FindState(NameToId(state)), 0) << state;
-    for (const char* trigger : {"Moving", "Waiting", "VIP", "NearEnd", "Breadown", "Crashed"})
+    for (const char* trigger :
+         {"Moving", "Waiting", "VIP", "NearEnd", "Breadown", "Crashed", "Angry"})
         EXPECT_TRUE(controller->HasTrigger(NameToId(trigger))) << trigger;
     EXPECT_EQ(layer.states.at(static_cast<size_t>(layer.defaultState)).name, "Null");
     // Every picture the icon shows exists.
@@ -73,6 +77,71 @@ TEST_F(AuthoredCars, StatusStateMachineHasEveryNameTheCodeUses) {
         auto s = engine::SpriteLibrary::Get().Load("Sprites/Cars/" + sprite);
         EXPECT_FALSE(s->placeholder) << sprite;
     }
+}
+
+// The icons over real cars, drawn at the size a phone shows them (a 1280 x 720 screen of a
+// level, 45 pixels per unit): waiting, angry, VIP (both flashes), crashed and the finish tick
+// are each told apart at a glance, by colour and shape.
+TEST_F(AuthoredCars, StatusPicturesAreToldApartAtPhoneSize) {
+    constexpr int kCell = 36, kStates = 6;
+    engine::Renderer& r =
+        e.AddSystem<engine::Renderer>(engine::CreateHeadlessBackend(kCell * kStates, kCell));
+    GameObject* camObj = e.CreateObject("Main Camera");
+    camObj->SetTag("MainCamera");
+    auto* cam = camObj->AddComponent<engine::Camera>();
+    cam->orthographicSize = kCell / 45.0f * 0.5f;
+    cam->backgroundColor = engine::Color(0.25f, 0.26f, 0.28f, 1);  // asphalt
+    camObj->SetPosition({(kStates - 1) * 0.5f * kCell / 45.0f, 0, -10});
+
+    EnterLevel(3);
+    MakeManager();
+    auto sedan = content->LoadTemplate("Templates/CarSedan");
+    ASSERT_NE(sedan, nullptr);
+    const char* names[kStates] = {"waiting", "angry", "VIP blue", "VIP red", "crashed", "tick"};
+    std::vector<Cars*> cars;
+    for (int i = 0; i < kStates; ++i) {
+        GameObject* o = e.Instantiate(*sedan, {i * kCell / 45.0f, 0, 0}, 0);
+        Cars* c = o->GetComponent<Cars>();
+        c->SetEnabled(true);
+        c->BodySprite()->color.a = 0;  // the icon alone
+        c->Body()->SetType(engine::BodyType::Kinematic);
+        cars.push_back(c);
+    }
+    Step();
+    cars[0]->StartWaiting();
+    cars[0]->ToggleQuickAngry(true);
+    cars[1]->SetCurrentCarStatus(CarStatus::Angry);
+    cars[2]->SetVIP();
+    cars[3]->SetVIP();
+    cars[4]->SetCurrentCarStatus(CarStatus::Damaged);
+    RunFor(0.6);
+    // Each icon at a moment the player sees it: the VIP flashes alternate every quarter second,
+    // the tick shows for a moment at the finish.
+    cars[3]->StatusAnimator()->Play(NameToId("VIP"), 0, 0.6f);
+    cars[5]->StatusAnimator()->SetTrigger(Veloran::Constant::Animations::CarStatus::Tick());
+    RunFor(0.25);
+    EXPECT_TRUE(cars[1]->StatusAnimator()->IsInState(NameToId("Angry")));
+    for (Cars* c : cars) c->Object().Child(0)->SetLocalScale({3, 3, 3});  // no throb
+    auto frame = r.CaptureFrame();
+    ASSERT_TRUE(frame);
+    if (const char* dir = std::getenv("VELORAN_SCREENSHOT_DIR"))
+        engine::SavePng(*frame, std::string(dir) + "/status_icons.png");
+
+    auto difference = [&](int a, int b) {
+        double sum = 0;
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < kCell; ++x) {
+                engine::Color p = frame->PixelAt(a * kCell + x, y),
+                              q = frame->PixelAt(b * kCell + x, y);
+                sum += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b);
+            }
+        return sum / (kCell * kCell);
+    };
+    for (int a = 0; a < kStates; ++a)
+        for (int b = a + 1; b < kStates; ++b) {
+            if (a == 2 && b == 3) continue;  // the two flashes of one icon
+            EXPECT_GT(difference(a, b), 0.12) << names[a] << " and " << names[b] << " look alike";
+        }
 }
 
 TEST_F(AuthoredCars, LevelOfAuthoredCarsSpawnsDrivesAndShowsItsIcons) {

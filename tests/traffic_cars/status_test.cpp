@@ -1,11 +1,27 @@
 // A car's condition: the two anger timers, VIP cars, crashes with their push, clearing by the
 // player's touch with the fade-out, and finishing through the lane's end areas.
+#include "Game/EffectsManager.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {
 namespace {
 
 using engine::anim::NameToId;
+
+/// An object with a sprite and nothing else.
+class MarkTemplate final : public engine::Template {
+  public:
+    explicit MarkTemplate(std::string name_) : name(std::move(name_)) {}
+    GameObject* Build(engine::Engine& e, GameObject* parent) const override {
+        GameObject* o = e.CreateObject(name, parent);
+        o->AddComponent<engine::SpriteRenderer>();
+        return o;
+    }
+    const std::string& Name() const override { return name; }
+
+  private:
+    std::string name;
+};
 
 class CarStatusScene : public TrafficScene {
   protected:
@@ -35,6 +51,17 @@ class CarStatusScene : public TrafficScene {
 };
 
 TEST_F(CarStatusScene, WaitingSignAfterTenSecondsAngerAfterAnotherNinePointNine) {
+    // The effects with the red pulse, a plain marked object here.
+    GameObject* fxObj = e.CreateObject("Effects", nullptr, false);
+    auto* fx = fxObj->AddComponent<Veloran::EffectsManager>();
+    fx->PulseRed = std::make_shared<MarkTemplate>("PulseRed");
+    fxObj->SetActive(true);
+    auto pulses = [&] {
+        int n = 0;
+        for (engine::SpriteRenderer* sr : e.FindAll<engine::SpriteRenderer>(true))
+            if (sr->Object().Name() == "PulseRed" && sr->Object().ActiveSelf()) ++n;
+        return n;
+    };
     Cars& car = WaitingCar();
     Step(599);
     EXPECT_FALSE(car.Timer1().Done);
@@ -52,6 +79,13 @@ TEST_F(CarStatusScene, WaitingSignAfterTenSecondsAngerAfterAnotherNinePointNine)
     EXPECT_EQ(car.CurrentCarStatus(), CarStatus::Angry);
     EXPECT_EQ(gm->GetAngryCount(), 1);
     EXPECT_EQ(AudioProbe::Plays(audio.Angry), 1u);
+    Step();
+    EXPECT_TRUE(IconIn(car, "Angry")) << "the icon shows which car turned angry";
+    EXPECT_EQ(pulses(), 1) << "with a short warning pulse";
+    car.StopWaiting();  // it drives off its light: still angry
+    RunFor(2.0);
+    EXPECT_TRUE(IconIn(car, "Angry"));
+    EXPECT_EQ(pulses(), 0) << "the pulse is short";
     RunFor(30.0);
     EXPECT_EQ(gm->GetAngryCount(), 1) << "an angry car's timers no longer run";
     EXPECT_EQ(AudioProbe::Plays(audio.Angry), 1u);

@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Audio/SoundManager.h"
 #include "Game/Cars.h"
 #include "Game/GameManager.h"
 #include "Game/Path.h"
@@ -20,6 +22,7 @@
 #include "Tutorial/TutorialManager.h"
 #include "Tutorial/TutorialStates.h"
 #include "Tutorial/TutorialTips.h"
+#include "UI/EndGameInfo.h"
 #include "boot.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
@@ -57,6 +60,8 @@ class TutorialLevel : public ::testing::Test {
     }
     void TearDown() override {
         game.reset();
+        // The music slots outlive a scene by design; a finished level leaves one set.
+        SoundManager::ResetSlotsForTests();
         engine::Platform::SetDataFolder("");
         std::error_code ec;
         fs::remove_all(dataDir, ec);
@@ -285,6 +290,112 @@ TEST_F(TutorialLevel, FiveStepsFromTheFirstTapToNormalPlay) {
             << log.Lines()[i].text;
 }
 
+// ---- a person plays it ------------------------------------------------------------------------
+
+// A player reacts a second or two after the cue that asks for an action, presses a little off
+// the target and holds for a moment; the tutorial must still lead them to normal play, and the
+// level that follows must be winnable.
+TEST_F(TutorialLevel, APersonReactingLateFinishesTheTutorialAndPlaysOn) {
+    GameManager* gm = GameManager::Instance();
+    ASSERT_TRUE(gm);
+    // Reaction times, one per cue, between one and two seconds.
+    const double reactions[] = {1.3, 1.8, 1.1, 1.6, 1.4, 2.0, 1.2, 1.7, 1.5, 1.9};
+    size_t next = 0;
+    auto react = [&] { Seconds(reactions[next++ % std::size(reactions)]); };
+    const engine::Vec2 off{0.15f, -0.12f};  // a finger is never quite on the centre
+    auto press = [&](engine::Vec2 world, double hold) {
+        const engine::Vec2 at = ScreenOf(world + off);
+        E().Input().QueuePointerDown(at);
+        Seconds(hold);
+        E().Input().QueuePointerUp(at);
+        Frames(1);
+    };
+    auto lightAt = [&] { return Light().Object().Position().XY(); };
+    auto tipShown = [&](int tip) { return TipText() == Tip(tip) && TextAlpha() >= 1.0f; };
+
+    // Step 1: the tip and the light's invitation; one tap, a second later.
+    ASSERT_TRUE(RunUntil([&] { return tipShown(0) && Light().TakePlayerInput(); }, 7.0));
+    react();
+    press(lightAt(), 0.12);
+    EXPECT_EQ(Light().CurrentState(), TrafficLight::State::Yellow);
+    ASSERT_TRUE(WaitForState<State2>(15.0));
+
+    // Step 2: a double tap, its second tap a quarter second after the first.
+    ASSERT_TRUE(RunUntil([&] { return tipShown(1) && Light().TakePlayerInput(); }, 7.0));
+    react();
+    press(lightAt(), 0.1);
+    Seconds(0.15);
+    press(lightAt(), 0.1);
+    EXPECT_EQ(Light().CurrentState(), TrafficLight::State::Green);
+    ASSERT_TRUE(WaitForState<State3>(20.0));
+
+    // Step 3: turn the light red; wait for the angry driver; let them go.
+    ASSERT_TRUE(RunUntil([&] { return tipShown(2) && Light().TakePlayerInput(); }, 2.0));
+    react();
+    press(lightAt(), 0.15);
+    EXPECT_EQ(Light().CurrentState(), TrafficLight::State::Red);
+    ASSERT_TRUE(RunUntil([&] { return StateIs<State3>() && Light().TakePlayerInput(); }, 40.0));
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f);
+    react();
+    press(lightAt(), 0.15);
+    ASSERT_TRUE(WaitForState<State4>(15.0));
+    EXPECT_TRUE(Crossed(0));
+
+    // Step 4: the crash; the player holds on each wreck where it stands, late.
+    ASSERT_TRUE(RunUntil([&] { return tipShown(5); }, 15.0));
+    EXPECT_TRUE(Crossed(1));
+    react();
+    for (int round = 0; round < 3 && StateIs<State4>(); ++round) {
+        std::vector<engine::Ref<Cars>> wrecks;
+        for (Cars* c : E().FindAll<Cars>())
+            if (c->CurrentCarStatus() == CarStatus::Damaged) wrecks.emplace_back(c);
+        for (const auto& w : wrecks) {
+            if (Cars* c = w.Get(); c && c->CurrentCarStatus() == CarStatus::Damaged)
+                press(c->Object().Position().XY(), 0.6);
+            if (!StateIs<State4>()) break;
+            react();
+        }
+    }
+    ASSERT_TRUE(WaitForState<State5>(5.0));
+
+    // Step 5: the end message shows while the diamonds fade with their crosses, then goes, and
+    // the level is the player's.
+    engine::GameObject* message = manager->endMessage.Get();
+    ASSERT_TRUE(message);
+    Seconds(1.0);
+    EXPECT_TRUE(message->ActiveSelf());
+    EXPECT_FLOAT_EQ(manager->endMessageShort->color.a, 1.0f);
+    for (engine::Image* image : manager->AllDiamonds->GetComponentsInChildren<engine::Image>())
+        EXPECT_FLOAT_EQ(image->color.a, 0.0f) << image->Object().Name();
+    ASSERT_TRUE(RunUntil([&] { return !message->ActiveSelf(); }, 6.0));
+    ASSERT_TRUE(RunUntil([&] { return tipShown(6) && !manager->PathA->IsControlled(); }, 4.0));
+    EXPECT_EQ(gm->CurrentScore(), 0);
+
+    // Normal play: the player turns a red light green and clears what crashes, always a second
+    // or so late, until the level is won.
+    const double end = E().Time().time + 240;
+    while (gm->LevelActive() && E().Time().time < end) {
+        react();
+        Cars* wreck = nullptr;
+        for (Cars* c : E().FindAll<Cars>())
+            if (c->CurrentCarStatus() == CarStatus::Damaged) wreck = c;
+        if (wreck) {
+            press(wreck->Object().Position().XY(), 0.6);
+            continue;
+        }
+        if (Light().CurrentState() == TrafficLight::State::Red) {
+            press(lightAt(), 0.1);
+            Seconds(0.2);
+            press(lightAt(), 0.1);
+        }
+    }
+    ASSERT_FALSE(gm->LevelActive()) << "score " << gm->CurrentScore();
+    ASSERT_TRUE(gm->LastResult());
+    EXPECT_EQ(gm->LastResult()->Status, EndGameInfo::EndGameStatus::Success);
+    // The tutorial has no chaos variant: its end screen opens none.
+    EXPECT_FALSE(gm->LastResult()->ChaosModeUnlocked);
+}
+
 // ---- steps out of order ------------------------------------------------------------------------
 
 TEST_F(TutorialLevel, EventsBeforeTheFirstStepAreDropped) {
@@ -364,6 +475,47 @@ TEST_F(TutorialLevel, BubbleWidensWithTheTextAndCountsCharactersNotBytes) {
     const std::string text = TutorialTips::Compose(41, &length);
     EXPECT_NE(text.find("<color=#0dc19e>"), std::string::npos);
     EXPECT_GT(length, 0u);
+}
+
+TEST_F(TutorialLevel, TipBubbleHoldsItsTextInEveryScript) {
+    TutorialTips& tips = *manager->localizedTutorial;
+    engine::UISystem* ui = E().FindSystem<engine::UISystem>();
+    ASSERT_TRUE(ui);
+    engine::Renderer camera(
+        engine::CreateHeadlessBackend(engine::Screen::Width(), engine::Screen::Height()));
+    camera.AddDrawSource(ui);
+    (void)LocalizationManager::GetMessage("TUT_1A");
+    const std::string language = LocalizationManager::userLanguage;
+    for (const std::string lang : {"en", "zh", "ja", "ko", "ru", "ar"}) {
+        LocalizationManager::userLanguage = lang;
+        engine::SetTextLanguage(lang);
+        bool grew = false;
+        for (int i = 0; i < 7; ++i) {
+            size_t chars = 0;
+            TutorialTips::Compose(i, &chars);
+            tips.SetMessage(i);
+            tips.message->color.a = 1;
+            camera.CaptureFrame();
+            engine::UIRect ink;
+            ASSERT_TRUE(tips.message->DrawnInk(ink)) << lang << " " << i;
+            const float scale = tips.Object().LocalScale().x;
+            const engine::Vec2 at = tips.Object().Position().XY();
+            const float half = 8.5f * scale / 2;
+            EXPECT_LE(ScreenOf({at.x - half, at.y}).x, ink.min.x) << lang << " tip " << i;
+            EXPECT_GE(ScreenOf({at.x + half, at.y}).x, ink.max.x) << lang << " tip " << i;
+            EXPECT_GE(scale, chars * 0.042f - 1e-5f);
+            if (lang == "en") {
+                EXPECT_FLOAT_EQ(scale, chars * 0.042f) << i;
+            }
+            grew = grew || scale > chars * 0.042f + 1e-4f;
+        }
+        if (lang == "zh" || lang == "ja") {
+            EXPECT_TRUE(grew) << lang;
+        }
+    }
+    LocalizationManager::userLanguage = language;
+    engine::SetTextLanguage(language);
+    camera.RemoveDrawSource(ui);
 }
 
 TEST_F(TutorialLevel, FadingTheTextFadesTipTextAndBubbleTogether) {

@@ -280,6 +280,13 @@ def build(desc, content, n):
     paint_ground(desc, theme, roads, junctions, rng, ground, bridge)
 
     lights = {}  # rounded position -> light object id
+    end_areas = set()  # (tag, rounded position, rounded heading) of the lanes' end areas
+
+    def end_area(name, tag, p, d, size):
+        key = (tag, round(p[0], 1), round(p[1], 1), round(deg(d)) % 360)
+        if key not in end_areas:
+            end_areas.add(key)
+            sc.box(name, tag, "Markers", p, deg(d), size)
     groups = {}
     for gname, g in desc.get("groups", {}).items():
         gid = sc.add({"name": f"Group {gname}", "components": [
@@ -311,11 +318,12 @@ def build(desc, content, n):
                                     "isTrigger": True}]})
         p0, d0, _ = samples[0]
         sc.box(f"{name} RoadEnd Start", "RoadEnd", "Markers", p0, deg(d0), (2.5, 1.0))
+        # lanes that end on the same road share their end areas: one area per place
         pe, de, _ = at_length(samples, total - 2.5)
-        sc.box(f"{name} RoadEnd End", "RoadEnd", "Markers", pe, deg(de), (2.5, 1.0))
+        end_area(f"{name} RoadEnd End", "RoadEnd", pe, de, (2.5, 1.0))
         if count:
             pn, dn, _ = at_length(samples, total - lane.get("nearEnd", 4.6))
-            sc.box(f"{name} NearEnd", "NearEnd", "Markers", pn, deg(dn), (0.5, 1.0))
+            end_area(f"{name} NearEnd", "NearEnd", pn, dn, (0.5, 1.0))
 
         # bridges: a "Change" area where the lane goes up and one where it comes down
         for r in roads.values():

@@ -116,6 +116,8 @@ engine::GameObject* CloneEntry(engine::Engine& e, const engine::GameObject& src,
                 n->richText = tx->richText;
                 n->wrap = tx->wrap;
                 n->lineSpacing = tx->lineSpacing;
+                n->fit = tx->fit;
+                n->minFontScale = tx->minFontScale;
             } else if (auto* bt = dynamic_cast<const engine::Button*>(c.get())) {
                 auto* n = o->AddComponent<engine::Button>();
                 n->interactable = bt->interactable;

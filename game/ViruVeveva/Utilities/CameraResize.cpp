@@ -18,10 +18,22 @@ void CameraResize::Start() {
         engine::Log::Errorf("CameraResize on \"{}\": no camera on the object", Object().Name());
         return;
     }
-    const int h = engine::Screen::Height();
-    if (h <= 0) return;
-    const float a = static_cast<float>(engine::Screen::Width()) / static_cast<float>(h);
-    camera->orthographicSize = FittedSize(camera->orthographicSize, a, targetAspect, mainMenu);
+    authoredSize = camera->orthographicSize;
+    Fit();
+}
+
+void CameraResize::Update() {
+    if (engine::Screen::Width() != fittedWidth || engine::Screen::Height() != fittedHeight) Fit();
+}
+
+void CameraResize::Fit() {
+    engine::Camera* camera = GetComponent<engine::Camera>();
+    const int w = engine::Screen::Width(), h = engine::Screen::Height();
+    if (!camera || authoredSize <= 0 || h <= 0) return;
+    fittedWidth = w;
+    fittedHeight = h;
+    const float a = static_cast<float>(w) / static_cast<float>(h);
+    camera->orthographicSize = FittedSize(authoredSize, a, targetAspect, mainMenu);
 }
 
 void CameraResize::Validate(engine::scene::ValidationContext& ctx) const {
