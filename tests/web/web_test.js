@@ -53,11 +53,18 @@ class Game {
 
   /** The first event from `from` on that `match` (a function's source) accepts. */
   async waitEvent(match, { from = 0, timeout = 30000 } = {}) {
-    const handle = await this.page.waitForFunction(({ src, from }) => {
-      const f = eval('(' + src + ')');
-      return (Module.veloranEvents || []).slice(from).find(f) || false;
-    }, { src: match.toString(), from }, { timeout, polling: 50 });
-    return handle.jsonValue();
+    try {
+      const handle = await this.page.waitForFunction(({ src, from }) => {
+        const f = eval('(' + src + ')');
+        return (Module.veloranEvents || []).slice(from).find(f) || false;
+      }, { src: match.toString(), from }, { timeout, polling: 50 });
+      return await handle.jsonValue();
+    } catch (e) {
+      // What the game did instead.
+      const last = await this.events((e) => e.kind !== 'sound');
+      throw new Error(`no event ${match} within ${timeout} ms; the last ones:\n` +
+                      last.slice(-8).map((e) => JSON.stringify(e)).join('\n'));
+    }
   }
   eventCount() { return this.page.evaluate(() => (Module.veloranEvents || []).length); }
   events(match) {
