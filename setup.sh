@@ -15,9 +15,11 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
           libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core)
+# Building and checking the Debian package (tests/install, .ci/run).
+packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 case "$mode" in
   # emscripten with its clang; the libraries' source packages; the font subsetter; Chromium.
-  web|web-test) packages+=(emscripten dpkg-dev xz-utils make fonttools python3) ;;&
+  web|web-test) packages+=(emscripten xz-utils make fonttools python3) ;;&
   web-test) packages+=(chromium) ;;
 esac
 missing=()

@@ -15,7 +15,7 @@ recipe=$(sha256sum "$0" | cut -c1-16)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   echo "build-deps: $prefix is up to date"; exit 0
 fi
-jobs=${JOBS:-$(nproc)}
+jobs=${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}   # a shared machine: at most 8
 export NODE_PATH=/usr/share/nodejs   # emscripten's JS optimizer needs Debian's acorn
 rm -rf "$root"; mkdir -p "$prefix" "$src" "$bld" "$apt/lists/partial" "$apt/parts" "$apt/cache/archives/partial"
 

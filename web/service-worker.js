@@ -4,7 +4,7 @@
 'use strict';
 const CACHE = 'veloran-@VERSION@';
 const FILES = ['./', 'index.html', 'veloran.html', 'veloran.js', 'veloran.wasm', 'veloran.data',
-               'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+               'manifest.webmanifest', 'icon.svg', 'icon-256.png', 'icon-512.png'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));

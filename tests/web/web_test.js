@@ -123,6 +123,8 @@ class Game {
 }
 
 let phoneContext;  // one browser profile for the first two tests: the second visits again
+// The city with the most lanes and cars (measured natively: the heaviest frames of the build).
+const busiestCity = 12;
 const isLight = (state) => new Function('e', `return e.kind === 'light' && e.state === '${state}'`);
 
 test('on a phone: logo, menu, the tutorial by touch, a wreck held away, the level saved', async () => {
@@ -287,14 +289,111 @@ test('on a landscape tablet with a mouse: the menu, PLAY, and a turn to portrait
   await context.close();
 });
 
-test('budgets: download, first frame, main-thread time per frame in the busiest city', async () => {
+test('installed on a phone: the manifest and icon, offline after the first visit, a page that never scrolls, zooms, selects or opens a menu', async () => {
   const context = await browser.newContext(phone);
   const game = await Game.open(context);
-  const sizes = await game.page.evaluate(() => performance.getEntriesByType('resource')
+  const { page } = game;
+
+  // The manifest the browser installs the app from, with the game's icon.
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const m = await (await fetch(link.href)).json();
+    const icons = [];
+    for (const icon of m.icons) {
+      const r = await fetch(new URL(icon.src, link.href));
+      const type = r.headers.get('content-type');
+      let size = null;
+      if (icon.type === 'image/png') {
+        const img = new Image();
+        img.src = URL.createObjectURL(await r.blob());
+        await img.decode();
+        size = `${img.naturalWidth}x${img.naturalHeight}`;
+      }
+      icons.push({ sizes: icon.sizes, ok: r.ok, type, size });
+    }
+    return { name: m.name, start: m.start_url, display: m.display, icons };
+  });
+  assert.equal(manifest.name, 'Veloran');
+  assert.equal(manifest.display, 'fullscreen');
+  assert.ok(manifest.icons.some((i) => i.sizes === '512x512' && i.size === '512x512'), JSON.stringify(manifest.icons));
+  for (const icon of manifest.icons) assert.ok(icon.ok && (icon.size === null || icon.size === icon.sizes), JSON.stringify(icon));
+
+  await game.waitScene(1, { timeout: 20000 });
+  await page.waitForTimeout(1500);
+  // A finger held long on the menu's background, a swipe, a pinch: the page stays as it is.
+  const cdp = await context.newCDPSession(page);
+  await page.evaluate(() => {
+    window.menusOpened = 0;
+    document.addEventListener('contextmenu', (e) => { if (!e.defaultPrevented) window.menusOpened++; });
+  });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 60, y: 760 }] });
+  await page.waitForTimeout(1500);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.send('Input.synthesizeScrollGesture', { x: 195, y: 700, yDistance: -400, gestureSourceType: 'touch', speed: 1200 });
+  await cdp.send('Input.synthesizePinchGesture', { x: 195, y: 422, scaleFactor: 2.5, gestureSourceType: 'touch' });
+  await page.waitForTimeout(500);
+  const view = await page.evaluate(() => ({
+    scale: visualViewport.scale, scrollX, scrollY, pageTop: visualViewport.pageTop,
+    selected: String(getSelection()), menus: window.menusOpened }));
+  assert.deepEqual(view, { scale: 1, scrollX: 0, scrollY: 0, pageTop: 0, selected: '', menus: 0 });
+  assert.ok(await game.locate('MenuCanvas/MenuButtons/PlayButton'), 'still on the main menu');
+
+  // The offline worker keeps the build; with the network gone the page opens again.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 15000 })
+    .catch(() => {});
+  const kept = await page.evaluate(async () => {
+    const names = await caches.keys();
+    const cache = await caches.open(names.find((n) => n.startsWith('veloran-')));
+    return (await cache.keys()).map((r) => new URL(r.url).pathname.replace(/^\//, '') || './');
+  });
+  for (const file of ['veloran.js', 'veloran.wasm', 'veloran.data', 'index.html'])
+    assert.ok(kept.includes(file), `${file} is kept for offline use (${kept})`);
+  await context.setOffline(true);
+  const offline = await Game.open(context);
+  await offline.waitScene(1, { timeout: 20000 });
+  assert.ok(await offline.page.evaluate(() => !navigator.onLine), 'the browser is offline');
+  await offline.page.waitForTimeout(1000);
+  await offline.shot('offline-menu');
+  offline.noErrors();
+  game.noErrors();
+  await context.close();
+});
+
+test('budgets: download, first frame, main-thread time per frame in the busiest city', async () => {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  // The first visit: nothing cached, the worker not yet there.
+  const started = Date.now();
+  await page.goto(base + '?test&nosw&scene=' + busiestCity);
+  const game = new Game(page);
+  await page.waitForFunction(() => window.veloranTiming && window.veloranTiming.firstFrameAt > 0, null, { timeout: 30000 });
+  const firstFrameMs = Date.now() - started;
+  const download = await page.evaluate(() => performance.getEntriesByType('resource')
     .concat(performance.getEntriesByType('navigation'))
     .reduce((sum, r) => sum + (r.transferSize || r.encodedBodySize || 0), 0));
-  console.log(`budget: download ${(sizes / 1e6).toFixed(2)} MB; first frame ${game.firstFrameMs} ms`);
-  assert.ok(sizes <= 12e6, `download ${sizes} bytes`);
+
+  // The city is started and left to fill with cars; the frames after that are measured.
+  await game.touchObject('NormalButton');
+  await game.waitEvent((e) => e.name === 'GameStarted', { timeout: 10000 });
+  await game.waitGameTime((await game.gameTime()) + 20);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  await page.evaluate(() => window.veloranResetTiming());
+  const before = await metric();
+  await page.waitForTimeout(10000);
+  const after = await metric();
+  const t = await page.evaluate(() => ({ ...window.veloranTiming }));
+  const cars = new Set((await game.events((e) => e.kind === 'car')).map((e) => e.car)).size;
+  const perFrame = t.total / t.frames;
+  // The renderer's whole main-thread work (tasks, layout, the canvas's compositing) per frame.
+  const taskPerFrame = ((after.TaskDuration - before.TaskDuration) * 1000) / t.frames;
+  console.log(`budget: download ${(download / 1e6).toFixed(2)} MB; first frame ${firstFrameMs} ms; ` +
+              `city ${busiestCity} (${cars} cars so far): game frame ${perFrame.toFixed(2)} ms on average, ` +
+              `${t.max.toFixed(1)} ms at most, main thread ${taskPerFrame.toFixed(2)} ms per frame over ${t.frames} frames`);
+  assert.ok(download <= 12e6, `download ${download} bytes`);
+  assert.ok(t.frames > 100, `frames drawn: ${t.frames}`);
   game.noErrors();
   await context.close();
 });
