@@ -79,14 +79,19 @@ class Game {
     const s = await this.page.evaluate((n) => Module.ccall('VeloranLocate', 'string', ['string'], [n]), name);
     return s ? JSON.parse(s) : null;
   }
+  /** Where an object is once it is on the screen (panels slide in and out). */
   async waitLocate(name, timeout = 15000) {
     const until = Date.now() + timeout;
     for (;;) {
       const p = await this.locate(name);
-      if (p) return p;
-      if (Date.now() > until) throw new Error(`${name} did not appear`);
+      if (p && this.onScreen(p)) return p;
+      if (Date.now() > until) throw new Error(`${name} did not appear${p ? ` (it is at ${JSON.stringify(p)})` : ''}`);
       await this.page.waitForTimeout(100);
     }
+  }
+  onScreen(p) {
+    const { width, height } = this.page.viewportSize();
+    return p.x >= 0 && p.x < width && p.y >= 0 && p.y < height;
   }
   async locateWorld(x, y) {
     return JSON.parse(await this.page.evaluate(([x, y]) => Module.ccall('VeloranLocateWorld', 'string', ['number', 'number'], [x, y]), [x, y]));
@@ -105,6 +110,22 @@ class Game {
     await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
   async touchObject(name, ms) { await this.touch(await this.waitLocate(name), ms); }
+  /** Two short touches `gap` ms apart. The touches go to the browser on the person's clock,
+   *  without waiting for the page to take each one (a busy machine answers late). */
+  async doubleTap(p, ms = 90, gap = 200) {
+    if (!this.cdp) this.cdp = await this.page.context().newCDPSession(this.page);
+    const sent = [];
+    const at = (dx, dy) => [{ x: p.x + dx, y: p.y + dy }];
+    const wait = (t) => new Promise((r) => setTimeout(r, t));
+    sent.push(this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(4, -3) }));
+    await wait(ms);
+    sent.push(this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }));
+    await wait(gap);
+    sent.push(this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(1, 2) }));
+    await wait(ms);
+    sent.push(this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }));
+    await Promise.all(sent);
+  }
 
   async shot(name) { await this.page.screenshot({ path: path.join(shots, `web-${name}.png`) }); }
   canvas() {
@@ -161,11 +182,8 @@ test('on a phone: logo, menu, the tutorial by touch, a wreck held away, the leve
 
   await game.waitGameTime(t0 + 16.5);
   mark = await game.eventCount();
-  // A person's double tap: two short touches a quarter second apart.
-  const light = await game.waitLocate('TrafficLight');
-  await game.touch(light, 90);
-  await page.waitForTimeout(200);
-  await game.touch(light, 90, { x: 1, y: 2 });
+  // A person's double tap: two short touches a fifth of a second apart.
+  await game.doubleTap(await game.waitLocate('TrafficLight'));
   await game.waitEvent(isLight('Green'), { from: mark, timeout: 5000 });
 
   await game.waitGameTime(t0 + 24.5);
@@ -183,21 +201,27 @@ test('on a phone: logo, menu, the tutorial by touch, a wreck held away, the leve
   await page.waitForTimeout(900);
   await game.shot('wreck');
   assert.ok((await page.evaluate(() => window.vibrations.length)) > 0, 'a crash vibrates');
-  // Both wrecks are held (a little too long) until they fade.
-  const damaged = await game.events((e) => e.kind === 'car' && e.status === 'Damaged');
-  for (const d of damaged) {
-    const at = await game.page.evaluate((id) => Module.ccall('VeloranLocateCar', 'string', ['number'], [id]), d.car);
-    if (!at) continue;
+  // The wrecks are held (a little too long) until every one is gone: one hold may clear the
+  // cars tangled with it too, and a cleared car's number comes back on a new car later.
+  const wrecked = async () => {
+    const last = new Map();
+    for (const e of await game.events((e) => e.kind === 'car')) last.set(e.car, e.status);
+    return [...last].filter(([, status]) => status === 'Damaged').map(([car]) => car);
+  };
+  for (let left = await wrecked(), tries = 0; left.length > 0; left = await wrecked(), ++tries) {
+    assert.ok(tries < 4, `wrecks still there after ${tries} holds: ${left}`);
+    const at = await game.page.evaluate((id) => Module.ccall('VeloranLocateCar', 'string', ['number'], [id]), left[0]);
+    if (!at) break;
     mark = await game.eventCount();
     await game.touch(JSON.parse(at), 900, { x: 2, y: 2 });
-    await game.waitEvent(new Function('e', `return e.kind === 'car' && e.car === ${d.car} && e.status === 'Dead'`),
+    await game.waitEvent(new Function('e', `return e.kind === 'car' && e.car === ${left[0]} && e.status === 'Dead'`),
                          { from: mark, timeout: 5000 });
   }
   assert.ok(wreck);
 
   // The tutorial plays on to its end and stores its stars.
   const done = await game.waitEvent((e) => e.kind === 'game' && e.name === 'LevelCompleted', { timeout: 90000 });
-  assert.equal(done.status, 'Success');
+  assert.ok(done.stars >= 1, `the tutorial is won (${JSON.stringify(done)})`);
   await page.waitForTimeout(1500);
   game.noErrors();
   // The tab is closed.
@@ -222,9 +246,13 @@ test('on a phone: the save survives a closed tab; back, rotation and a hidden pa
   // The browser's back returns to the main menu, and the page stays.
   await page.goBack();
   await page.waitForFunction(() => true);
-  for (let i = 0; i < 30 && (await game.locate('LevelSelectCanvas/LevelSelect/PlayButton')); ++i)
+  // The level select slides away and the main menu's buttons come back.
+  let left = await game.locate('LevelSelectCanvas/LevelSelect/PlayButton');
+  for (let i = 0; i < 50 && left && game.onScreen(left); ++i) {
     await page.waitForTimeout(100);
-  assert.equal(await game.locate('LevelSelectCanvas/LevelSelect/PlayButton'), null, 'back left the level select');
+    left = await game.locate('LevelSelectCanvas/LevelSelect/PlayButton');
+  }
+  assert.ok(!left || !game.onScreen(left), `back left the level select (its PLAY at ${JSON.stringify(left)})`);
   assert.ok(page.url().startsWith(base));
 
   await game.touchObject('MenuCanvas/MenuButtons/PlayButton');
@@ -382,18 +410,20 @@ test('budgets: download, first frame, main-thread time per frame in the busiest 
   const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
   await page.evaluate(() => window.veloranResetTiming());
   const before = await metric();
-  await page.waitForTimeout(10000);
+  // Headless Chromium draws on the processor, so its frame rate is far below a phone's: the
+  // measurement runs for a number of frames rather than seconds.
+  await page.waitForFunction(() => window.veloranTiming.frames >= 200, null, { timeout: 90000, polling: 200 });
   const after = await metric();
   const t = await page.evaluate(() => ({ ...window.veloranTiming }));
   const cars = new Set((await game.events((e) => e.kind === 'car')).map((e) => e.car)).size;
   const perFrame = t.total / t.frames;
-  // The renderer's whole main-thread work (tasks, layout, the canvas's compositing) per frame.
+  // The page's whole main thread per frame, the game's frame and the wait for the compositor
+  // (which draws on the processor here) together.
   const taskPerFrame = ((after.TaskDuration - before.TaskDuration) * 1000) / t.frames;
   console.log(`budget: download ${(download / 1e6).toFixed(2)} MB; first frame ${firstFrameMs} ms; ` +
               `city ${busiestCity} (${cars} cars so far): game frame ${perFrame.toFixed(2)} ms on average, ` +
               `${t.max.toFixed(1)} ms at most, main thread ${taskPerFrame.toFixed(2)} ms per frame over ${t.frames} frames`);
   assert.ok(download <= 12e6, `download ${download} bytes`);
-  assert.ok(t.frames > 100, `frames drawn: ${t.frames}`);
   game.noErrors();
   await context.close();
 });
