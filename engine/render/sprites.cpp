@@ -115,6 +115,31 @@ struct Shape {
         return 1e30f;
     }
 
+    /// The pixel columns [x0, x1] of row y whose centres lie at least `m` pixels inside a
+    /// rectangle or circle (Distance <= -m), found from the shape shrunk by m; false when none
+    /// (and always for other shapes). A small margin keeps the row's ends on the exact path.
+    bool InsideSpan(int y, float m, int& x0, int& x1) const {
+        m += 0.05f;
+        const float dy = std::fabs(y + 0.5f - center.y);
+        float reach = -1;
+        if (kind == Rect) {
+            const float r = std::min(radius, std::min(halfSize.x, halfSize.y));
+            const float h = halfSize.x - m, v = halfSize.y - m, ri = std::max(r - m, 0.0f);
+            if (h <= 0 || v <= 0 || dy > v) return false;
+            const float e = dy - (v - ri);
+            reach = e <= 0 ? h : h - ri + std::sqrt(std::max(ri * ri - e * e, 0.0f));
+        } else if (kind == Circle) {
+            const float ri = radius - m;
+            if (ri <= 0 || dy > ri) return false;
+            reach = std::sqrt(ri * ri - dy * dy);
+        } else {
+            return false;
+        }
+        x0 = static_cast<int>(std::ceil(center.x - reach - 0.5f));
+        x1 = static_cast<int>(std::floor(center.x + reach - 0.5f));
+        return x0 <= x1;
+    }
+
     void Bounds(float grow, float& x0, float& y0, float& x1, float& y1) const {
         if (kind == Rect) {
             x0 = center.x - halfSize.x, x1 = center.x + halfSize.x;
@@ -245,9 +270,33 @@ void PaintShape(Canvas& canvas, const Shape& s, const Paint& paint, bool ring, f
         PaintSegments(canvas, s, paint, ring, ringWidth, ix0, iy0, ix1, iy1);
         return;
     }
+    // Deep inside the shape a fill covers whole pixels and an outline none: only the pixels
+    // near the edge need their distance.
+    const float deep = ring ? ringWidth * 0.5f + 0.5f : 0.5f;
+    const bool opaque = !paint.gradient && paint.color.a >= 1.0f;
     for (int y = iy0; y <= iy1; ++y) {
+        int in0 = 0, in1 = 0;
+        bool inside = s.InsideSpan(y, deep, in0, in1);
+        if (inside) {
+            in0 = std::max(in0, ix0);
+            in1 = std::min(in1, ix1);
+            inside = in0 <= in1;
+        }
+        if (!inside) in0 = ix1 + 1, in1 = ix1;  // never reached by x
         for (int x = ix0; x <= ix1; ++x) {
             Vec2 p{x + 0.5f, y + 0.5f};
+            if (x == in0) {
+                if (!ring && opaque) {
+                    // Blending an opaque colour at full coverage is storing it.
+                    float* d = &canvas.px[(static_cast<size_t>(y) * canvas.w + x) * 4];
+                    for (int k = x; k <= in1; ++k, d += 4)
+                        d[0] = paint.color.r, d[1] = paint.color.g, d[2] = paint.color.b, d[3] = 1;
+                } else if (!ring) {
+                    for (int k = x; k <= in1; ++k) canvas.Blend(k, y, paint.At({k + 0.5f, p.y}), 1);
+                }
+                x = in1;
+                continue;
+            }
             float d = s.Distance(p);
             if (ring) d = std::fabs(d) - ringWidth * 0.5f;
             float cov = Mathf::Clamp01(0.5f - d);
@@ -261,13 +310,18 @@ void PaintShape(Canvas& canvas, const Shape& s, const Paint& paint, bool ring, f
 std::shared_ptr<TextureData> ToTexture(const Canvas& c) {
     auto t = std::make_shared<TextureData>(c.w, c.h);
     auto& out = t->Pixels();
+    // As ToBytes does, here where it is inlined (this runs for every pixel of every sprite).
+    auto byte = [](float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
     for (int y = 0; y < c.h; ++y) {
-        for (int x = 0; x < c.w; ++x) {
-            const float* s = &c.px[(static_cast<size_t>(y) * c.w + x) * 4];
-            uint8_t* d = &out[(static_cast<size_t>(c.h - 1 - y) * c.w + x) * 4];
+        const float* s = &c.px[static_cast<size_t>(y) * c.w * 4];
+        uint8_t* d = &out[static_cast<size_t>(c.h - 1 - y) * c.w * 4];
+        for (int x = 0; x < c.w; ++x, s += 4, d += 4) {
             float a = s[3];
-            Color col = a > 1e-6f ? Color{s[0] / a, s[1] / a, s[2] / a, a} : Color::Clear();
-            ToBytes(col, d);
+            if (a > 1e-6f) {
+                d[0] = byte(s[0] / a), d[1] = byte(s[1] / a), d[2] = byte(s[2] / a), d[3] = byte(a);
+            } else {
+                d[0] = d[1] = d[2] = d[3] = 0;
+            }
         }
     }
     // Give fully transparent pixels the colour of a covered neighbour, so filtering at the
