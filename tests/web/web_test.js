@@ -391,15 +391,21 @@ test('installed on a phone: the manifest and icon, offline after the first visit
 test('budgets: download, first frame, main-thread time per frame in the busiest city', async () => {
   const context = await browser.newContext(phone);
   const page = await context.newPage();
-  // The first visit: nothing cached, the worker not yet there.
-  const started = Date.now();
-  await page.goto(base + '?test&nosw&scene=' + busiestCity);
+  // The first visit: nothing cached, the worker not yet there. The page's clock runs from the
+  // start of the navigation.
+  await page.goto(base + '?test&nosw');
   const game = new Game(page);
   await page.waitForFunction(() => window.veloranTiming && window.veloranTiming.firstFrameAt > 0, null, { timeout: 30000 });
-  const firstFrameMs = Date.now() - started;
+  const start = await page.evaluate(() => window.veloranTiming);
   const download = await page.evaluate(() => performance.getEntriesByType('resource')
     .concat(performance.getEntriesByType('navigation'))
     .reduce((sum, r) => sum + (r.transferSize || r.encodedBodySize || 0), 0));
+  console.log(`budget: download ${(download / 1e6).toFixed(2)} MB; first frame ${Math.round(start.firstFrameAt)} ms ` +
+              `(runtime ready ${Math.round(start.runtimeAt)} ms, game booted ${Math.round(start.readyAt)} ms)`);
+
+  // The busiest city, opened directly.
+  await page.goto(base + '?test&nosw&scene=' + busiestCity);
+  await page.waitForFunction(() => window.veloranTiming && window.veloranTiming.firstFrameAt > 0, null, { timeout: 30000 });
 
   // The city is started and left to fill with cars; the frames after that are measured.
   await game.touchObject('NormalButton');
@@ -420,8 +426,7 @@ test('budgets: download, first frame, main-thread time per frame in the busiest 
   // The page's whole main thread per frame, the game's frame and the wait for the compositor
   // (which draws on the processor here) together.
   const taskPerFrame = ((after.TaskDuration - before.TaskDuration) * 1000) / t.frames;
-  console.log(`budget: download ${(download / 1e6).toFixed(2)} MB; first frame ${firstFrameMs} ms; ` +
-              `city ${busiestCity} (${cars} cars so far): game frame ${perFrame.toFixed(2)} ms on average, ` +
+  console.log(`budget: city ${busiestCity} (${cars} cars so far): game frame ${perFrame.toFixed(2)} ms on average, ` +
               `${t.max.toFixed(1)} ms at most, main thread ${taskPerFrame.toFixed(2)} ms per frame over ${t.frames} frames`);
   assert.ok(download <= 12e6, `download ${download} bytes`);
   game.noErrors();
