@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Veloran, builds it, and then either starts the game or runs every test.
 #   bash setup.sh play    install, build (release) and start the game in a window
-#   bash setup.sh test    install, build (release) and run every test (unit, scenario, content check)
+#   bash setup.sh test    install, build (release) and run every test (unit, scenario, content check),
+#                         then a short soak of the simulator built with the sanitizers
 #   bash setup.sh build   install and build only
+#   bash setup.sh fuzz [SECONDS]   also install clang 14, build the fuzz preset and run every
+#                         fuzz target for SECONDS (default 20) on its seed corpus (fuzz/run.sh)
 #   bash setup.sh web     install, build the browser version (build/web/) and serve it on
 #                         http://127.0.0.1:8080/ (the libraries are built once, into build/web-deps)
 #   bash setup.sh web-test  build the browser version and drive it in a headless Chromium
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-build}"
-case "$mode" in play|test|build|web|web-test) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test, build, web or web-test)" >&2; exit 2;; esac
+case "$mode" in play|test|build|fuzz|web|web-test) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test, build, fuzz, web or web-test)" >&2; exit 2;; esac
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
           libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core)
-# Building and checking the Debian package (tests/install, .ci/run).
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core
+          fonts-droid-fallback)
+# Building and checking the Debian package (tests/install, .ci/run); its fonts come with it.
 packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 case "$mode" in
+  # The fuzz targets and the clang preset: the compiler and its libFuzzer and sanitizer runtimes.
+  fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
   # emscripten with its clang; the libraries' source packages; the font subsetter; Chromium.
   web|web-test) packages+=(emscripten xz-utils make fonttools python3) ;;&
   web-test) packages+=(chromium) ;;
@@ -37,6 +43,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup.sh: installing ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$mode" = fuzz ]; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+  # Four targets at a time: the 20 s each of CI take a quarter of the wall time.
+  exec bash fuzz/run.sh -j 4 "${2:-20}"
 fi
 
 if [ "$mode" = web ] || [ "$mode" = web-test ]; then
@@ -60,5 +73,10 @@ case "$mode" in
     export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
     ctest --preset all
     ./build/release/app/sim/veloran-sim validate content
+    # The soak smoke under AddressSanitizer and UndefinedBehaviorSanitizer: the bot replays a
+    # few levels with the sanitized simulator.
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan --target veloran-sim sim_soak_tests
+    ctest --preset asan -R SimSoak
     ;;
 esac

@@ -1,5 +1,6 @@
 // Controller files: parsing, validation and the shared cache.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "engine/anim/anim.h"
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 
 namespace engine::anim {
@@ -23,9 +25,14 @@ struct ParseError {
     throw ParseError{std::move(what)};
 }
 
+// A number that fits a float with room to compute with (a larger one would be undefined to
+// convert, or turn lengths and times into infinities).
 float Number(const json& v, const char* what) {
     if (!v.is_number()) Fail(fmt::format("{} must be a number", what));
-    return v.get<float>();
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > 1e30)
+        Fail(fmt::format("{} must be a number of sensible size, not {}", what, d));
+    return static_cast<float>(d);
 }
 
 Vec3 ParseVec(const json& v, const char* what) {
@@ -83,9 +90,10 @@ int Controller::FindTrigger(int id) const {
 
 std::shared_ptr<const Controller> Controller::Parse(std::string_view text,
                                                     const std::string& sourceName) {
-    json doc = json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded()) {
-        Log::Errorf("Animation controller '{}': not valid JSON", sourceName);
+    json doc;
+    std::string jsonError;
+    if (!ParseJson(text, doc, jsonError)) {
+        Log::Errorf("Animation controller '{}': {}", sourceName, jsonError);
         return nullptr;
     }
     auto c = std::make_shared<Controller>();

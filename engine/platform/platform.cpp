@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 
 #ifdef __EMSCRIPTEN__
@@ -399,9 +404,9 @@ PrefStore& LoadedPrefs() {
     if (!text) {
         problem = "cannot be read";
     } else {
-        parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (parsed.is_discarded())
-            problem = "is not valid JSON";
+        std::string jsonError;
+        if (!ParseJson(*text, parsed, jsonError))
+            problem = "has " + jsonError;
         else if (!parsed.is_object())
             problem = "does not hold an object";
     }
@@ -427,6 +432,15 @@ void WritePrefs(PrefStore& p) {
 
 template <typename T>
 void SetValue(std::string_view key, T value) {
+    // The store is a JSON file, which holds UTF-8 text only; anything else is refused here
+    // rather than lost with the whole file when it is written.
+    bool text = IsUtf8(key);
+    if constexpr (std::is_same_v<T, std::string>) text = text && IsUtf8(value);
+    if (!text) {
+        Log::Errorf("preference \"{}\" not stored: its name or text is not UTF-8",
+                    EscapeNonUtf8(key));
+        return;
+    }
     PrefStore& p = LoadedPrefs();
     std::string k(key);
     auto it = p.values.find(k);
@@ -445,13 +459,21 @@ int GetInt(std::string_view key, int defaultValue) {
     PrefStore& p = LoadedPrefs();
     auto it = p.values.find(std::string(key));
     if (it == p.values.end() || !it->is_number_integer()) return defaultValue;
-    return it->get<int>();
+    // A number the file holds beyond an int's range answers the default, not a wrapped value.
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(INT_MAX) ? defaultValue : static_cast<int>(u);
+    }
+    const auto v = it->get<std::int64_t>();
+    return v < INT_MIN || v > INT_MAX ? defaultValue : static_cast<int>(v);
 }
 float GetFloat(std::string_view key, float defaultValue) {
     PrefStore& p = LoadedPrefs();
     auto it = p.values.find(std::string(key));
     if (it == p.values.end() || !it->is_number_float()) return defaultValue;
-    return it->get<float>();
+    // Beyond a float's range the conversion is undefined: the default instead.
+    const double v = it->get<double>();
+    return std::fabs(v) > FLT_MAX ? defaultValue : static_cast<float>(v);
 }
 std::string GetString(std::string_view key, std::string_view defaultValue) {
     PrefStore& p = LoadedPrefs();

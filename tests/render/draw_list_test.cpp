@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "engine/render/render.h"
 
 using namespace engine;
@@ -95,14 +97,28 @@ TEST(SpriteLibrary, UnknownAndBrokenSpritesGiveThePlaceholderWithOneLogLine) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
     EXPECT_TRUE(log.Contains("Sprites/does_not_exist"));
 
-    for (const char* bad : {"{", R"({"size": [1, 1], "shapes": [{"type": "blob"}]})",
-                            R"({"size": [1, 1], "shapes": [{"type": "circle", "center": [0, 0],
+    for (const char* bad :
+         {"{", R"({"size": [1, 1], "shapes": [{"type": "blob"}]})",
+          R"({"size": [1, 1], "shapes": [{"type": "circle", "center": [0, 0],
                                 "radius": 1, "fill": "#12"}]})",
-                            R"({"size": [0, 1], "shapes": []})"}) {
+          R"({"size": [0, 1], "shapes": []})", R"({"size": [1e999, 1], "shapes": []})",
+          R"({"size": [1e300, 1], "shapes": []})", R"({"size": [5000, 1], "shapes": []})",
+          R"({"size": [1, 1], "shapes": [{"type": "circle", "center": [0, 0],
+                                "radius": 1e300, "fill": "#123456"}]})"}) {
         log.Clear();
         EXPECT_TRUE(SpriteLibrary::Get().FromJson("bad", bad)->placeholder) << bad;
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << bad;
     }
+
+    // A shape far larger than the sprite is painted, clipped to its raster.
+    log.Clear();
+    SpritePtr wide = SpriteLibrary::Get().FromJson("wide", R"({"size": [1, 1], "shapes": [
+        {"type": "circle", "center": [0.5, 0.5], "radius": 1e29, "fill": "#ff0000"}]})");
+    EXPECT_FALSE(wide->placeholder);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+    ASSERT_TRUE(wide->texture);
+    for (int x : {0, wide->texture->Width() / 2, wide->texture->Width() - 1})
+        EXPECT_NEAR(wide->texture->PixelAt(x, 0).r, 1.0f, 0.02f) << x;
 }
 
 TEST(SpriteLibrary, SampleSpritesRasterizeWithCoverageWhereTheShapesAre) {
@@ -126,6 +142,34 @@ TEST(SpriteLibrary, SampleSpritesRasterizeWithCoverageWhereTheShapesAre) {
         partial = a > 0.05f && a < 0.95f;
     }
     EXPECT_TRUE(partial) << "edge is anti-aliased";
+}
+
+// Rectangles and polygons far larger than the image cover all of it (circles: above), and one far
+// off to the side none of it: their edges lie beyond any pixel index (they used to overflow the
+// int conversion and paint nothing).
+TEST(SpriteLibrary, ShapesFarBeyondTheImageArePaintedWhereTheyCoverIt) {
+    struct Case {
+        const char* shape;
+        float alpha;
+    };
+    LogCapture log;
+    for (const Case& c : {
+             Case{R"({"type": "rect", "center": [0, 0], "size": [1e12, 1e12]})", 1},
+             Case{R"({"type": "polygon", "points": [[-1e15, -1e15], [1e15, -1e15], [1e15, 1e15],
+                                                    [-1e15, 1e15]]})",
+                  1},
+             Case{R"({"type": "rect", "center": [-1e20, 0], "size": [1e19, 1e19]})", 0},
+         }) {
+        SpritePtr s = SpriteLibrary::Get().FromJson(
+            "huge", fmt::format(R"({{"size": [1, 1], "shapes": [{}]}})", c.shape));
+        ASSERT_FALSE(s->placeholder) << c.shape;
+        ASSERT_TRUE(s->texture) << c.shape;
+        const TextureData& t = *s->texture;
+        for (auto [x, y] :
+             {std::pair{0, 0}, {t.Width() / 2, t.Height() / 2}, {t.Width() - 1, t.Height() - 1}})
+            EXPECT_EQ(t.PixelAt(x, y).a, c.alpha) << c.shape << " at " << x << ", " << y;
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
 
 TEST(SpriteLibrary, EveryPackagedSpriteLoads) {
