@@ -218,6 +218,21 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         s.Tap(s.E().Find("MenuCanvas/MenuButtons/PlayButton"), "the menu's play button");
         s.driver->RunFor(3.0);
         s.Check("level select");
+        // Right-to-left city names sit on the right of their start-aligned boxes.
+        if (engine::IsRightToLeftLanguage(lang)) {
+            int names = 0;
+            for (engine::Text* t : s.E().FindAll<engine::Text>()) {
+                engine::UIRect ink, box;
+                if (t->Object().Name() != "CityName" || !t->DrawnInk(ink) ||
+                    !t->Object().GetComponent<engine::RectTransform>()->ScreenRect(box))
+                    continue;
+                ++names;
+                EXPECT_TRUE(t->LastLayout().rightToLeft) << t->text;
+                EXPECT_NEAR(ink.max.x, box.max.x, 4.0f) << t->text;
+                EXPECT_GT(ink.min.x, box.min.x + 4.0f) << t->text;
+            }
+            EXPECT_GT(names, 3);
+        }
 
         // A level: the goal screen, the chaos page, the HUD and the pause menu.
         s.E().LoadSceneNow(3);
