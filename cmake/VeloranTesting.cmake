@@ -32,7 +32,6 @@ function(veloran_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock veloran_warnings)
   target_compile_definitions(${name} PRIVATE
     VELORAN_CONTENT_DIR="${VELORAN_CONTENT_DIR}"
-    VELORAN_SHARED_DIR="${VELORAN_SHARED_DIR}"
     VELORAN_TEST_DIR="${CMAKE_SOURCE_DIR}/tests")
   gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL}
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"

@@ -1,5 +1,7 @@
 #include "boot.h"
 
+#include <fmt/format.h>
+
 #include <filesystem>
 
 #include "engine/anim/anim.h"
@@ -30,12 +32,23 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-std::unique_ptr<Game> Boot(const BootOptions& options) {
+std::string MissingContentMessage(const std::string& root) {
+    return fmt::format(
+        "the content folder \"{}\" does not exist (reinstall the game, or name the folder with "
+        "--content-dir or VELORAN_CONTENT_DIR)",
+        root);
+}
+
+std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
     std::string root =
         options.contentRoot.empty() ? engine::Resources::ContentRoot() : options.contentRoot;
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec)) {
-        engine::Log::Errorf("The content folder \"{}\" does not exist.", root);
+        std::string why = MissingContentMessage(root);
+        if (error)
+            *error = std::move(why);
+        else
+            engine::Log::Errorf("{}", why);
         return nullptr;
     }
     // Every loader reads from the one content folder.

@@ -35,7 +35,11 @@ struct Game {
 /// Reads a screen size written "WIDTHxHEIGHT" (each 64 to 16384 pixels); false otherwise.
 bool ParseSize(const std::string& text, int& width, int& height);
 
-/// Builds the game; null after a one-line error when the content folder cannot be used.
-std::unique_ptr<Game> Boot(const BootOptions& options);
+/// The one-line reason given when the content folder `root` does not exist.
+std::string MissingContentMessage(const std::string& root);
+
+/// Builds the game; null when the content folder cannot be used, with a one-line reason in
+/// `error` (logged instead when `error` is null).
+std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error = nullptr);
 
 }  // namespace veloran_boot

@@ -121,8 +121,12 @@ int main(int argc, char** argv) {
     options.height = window.height > 0 ? window.height : 720;
     // Every run's log also goes to a file in the data folder, for reports from players.
     engine::Log::SetFile(engine::Platform::DataPath("veloran.log"));
-    auto game = veloran_boot::Boot(options);
-    if (!game) return 1;
+    std::string error;
+    auto game = veloran_boot::Boot(options, &error);
+    if (!game) {
+        engine::Log::Errorf("{}", error);
+        return 1;
+    }
     engine::Engine& e = *game->engine;
     if (scene >= e.SceneCount())
         return Bad("--scene " + std::to_string(scene) + " is past the last scene of the build (" +

@@ -47,8 +47,11 @@ int ListCommand(const std::vector<std::string>& args) {
     boot.contentRoot = options.contentDir;
     boot.display = veloran_boot::Display::None;
     boot.audioDevice = false;
-    std::unique_ptr<veloran_boot::Game> game = veloran_boot::Boot(boot);
-    if (!game) return 1;
+    std::unique_ptr<veloran_boot::Game> game = veloran_boot::Boot(boot, &error);
+    if (!game) {
+        std::fputs(fmt::format("veloran-sim list: {}\n", error).c_str(), stderr);
+        return 1;
+    }
     engine::Engine& e = *game->engine;
     engine::Screen::SetSize(boot.width, boot.height);
     if (options.scene >= e.SceneCount()) {

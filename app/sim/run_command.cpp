@@ -218,8 +218,12 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
 
     const auto wallStart = std::chrono::steady_clock::now();
     EventLog log(options.events ? stdout : nullptr, dataFolder);
-    std::unique_ptr<veloran_boot::Game> game = veloran_boot::Boot(boot);
-    if (!game) return 1;
+    std::string error;
+    std::unique_ptr<veloran_boot::Game> game = veloran_boot::Boot(boot, &error);
+    if (!game) {
+        std::fputs(fmt::format("veloran-sim run: {}\n", error).c_str(), stderr);
+        return 1;
+    }
     engine::Engine& e = *game->engine;
     engine::Screen::SetSize(boot.width, boot.height);
     if (options.scene >= e.SceneCount())
@@ -328,6 +332,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     s["wall_seconds"] = wall;
     // Start-up and the first scene's load (clip synthesis, sprite building), part of the above.
     s["load_seconds"] = loadSeconds;
+    s["content"] = game->content->Root();
 
     ViruVeveva::GameEvents::SetListener(nullptr);
     engine::Log::RemoveSink(sink);

@@ -39,6 +39,8 @@ FolderCloudSave::FolderCloudSave(Options options)
     : folder(options.folder.empty() ? Platform::DataPath("cloud") : std::move(options.folder)),
       sessionFile(options.sessionFile.empty() ? Platform::DataPath("cloud_session.json")
                                               : std::move(options.sessionFile)) {
+    Platform::RemoveLeftoverTempFiles(AccountFile());
+    Platform::RemoveLeftoverTempFiles(sessionFile);
     std::error_code ec;
     if (!std::filesystem::exists(sessionFile, ec)) return;
     std::optional<std::string> text = Platform::ReadFile(sessionFile);
@@ -102,6 +104,19 @@ bool FolderCloudSave::ReadAccount(std::map<std::string, std::string>& out) {
     return true;
 }
 
+bool FolderCloudSave::SetAsideDamagedAccount() {
+    std::string error;
+    const std::optional<std::string> aside = Platform::MoveAside(AccountFile(), ".damaged", &error);
+    if (!aside) {
+        Log::Errorf("cloud: account file {} is damaged and cannot be moved aside: {}",
+                    AccountFile(), error);
+        return false;
+    }
+    Log::Warningf("cloud: account file {} is damaged; kept as {}, the account starts empty",
+                  AccountFile(), *aside);
+    return true;
+}
+
 bool FolderCloudSave::CompleteLoad() {
     if (!signedIn) {
         Log::Info("cloud: load skipped, not signed in");
@@ -113,8 +128,8 @@ bool FolderCloudSave::CompleteLoad() {
     }
     std::map<std::string, std::string> account;
     if (!ReadAccount(account)) {
-        Log::Warningf("cloud: account file {} is damaged; load failed", AccountFile());
-        return false;
+        if (!SetAsideDamagedAccount()) return false;
+        account.clear();
     }
     for (auto& [name, value] : unsent) account[name] = value;
     values = std::move(account);
@@ -132,11 +147,7 @@ bool FolderCloudSave::Save() {
     }
     std::map<std::string, std::string> account;
     if (!ReadAccount(account)) {
-        // Keep the unreadable copy beside the fresh one rather than overwrite it.
-        const std::string aside = AccountFile() + ".damaged";
-        std::error_code ec;
-        std::filesystem::rename(AccountFile(), aside, ec);
-        Log::Warningf("cloud: account file {} is damaged; kept as {}", AccountFile(), aside);
+        if (!SetAsideDamagedAccount()) return false;
         account.clear();
     }
     for (auto& [name, value] : unsent) account[name] = value;

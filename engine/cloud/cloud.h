@@ -59,7 +59,9 @@ class CloudSave {
 
 /// The stand-in provider. The account is the folder's "variables.json"; the signed-in state is
 /// a small file of its own (by default "cloud_session.json" in the data folder), so it outlives
-/// the process. All writes are atomic. Loads read the folder when they complete.
+/// the process. All writes are atomic. Loads read the folder when they complete. A damaged
+/// account file is kept aside as "variables.json.damaged" (numbered when taken) and the account
+/// goes on empty, so a load still succeeds and the next save fills it again.
 class FolderCloudSave : public CloudSave {
   public:
     struct Options {
@@ -106,6 +108,9 @@ class FolderCloudSave : public CloudSave {
     bool WriteSession();
     /// Reads the account; false when it exists but cannot be used.
     bool ReadAccount(std::map<std::string, std::string>& out);
+    /// Moves a damaged account file aside (see Platform::MoveAside), so that the account
+    /// starts empty and the device's copy can be sent again; false when it cannot be moved.
+    bool SetAsideDamagedAccount();
     bool CompleteLoad();
 };
 

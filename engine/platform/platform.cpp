@@ -80,15 +80,65 @@ std::string DataPath(std::string_view name) {
     return DataFolder() + "/" + std::string(name);
 }
 
+namespace {
+
+// The file a write of `path` replaces: `path` itself, or the end of the chain of symbolic links
+// that starts there (the link may dangle: its target is then created). None after too many
+// links (a loop).
+std::optional<fs::path> WriteTarget(const fs::path& path) {
+    fs::path target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
+        const fs::path link = fs::read_symlink(target, ec);
+        if (ec) return target;
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return std::nullopt;
+}
+
+bool SameBytes(const fs::path& file, std::string_view contents) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec))) return false;
+    if (fs::file_size(file, ec) != contents.size() || ec) return false;
+    const std::optional<std::string> bytes = Platform::ReadFile(file.string());
+    return bytes && *bytes == contents;
+}
+
+// The first of "<path><suffix>", "<path><suffix>.2", ... that is free or holds `contents`
+// (when given). None when all of them are taken.
+std::optional<fs::path> AsideName(const std::string& path, std::string_view suffix,
+                                  const std::string_view* contents, bool* same) {
+    constexpr int MaxKept = 999;
+    for (int n = 1; n <= MaxKept; ++n) {
+        fs::path name = path + std::string(suffix) + (n == 1 ? "" : "." + std::to_string(n));
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(name, ec);
+        if (status.type() == fs::file_type::not_found) {
+            *same = false;
+            return name;
+        }
+        if (contents && SameBytes(name, *contents)) {
+            *same = true;
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, std::string_view contents, std::string* error) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return false;
     };
-    fs::path target(path);
+    const std::optional<fs::path> resolved = WriteTarget(path);
+    if (!resolved) return fail(fmt::format("cannot write {}: too many symbolic links", path));
+    const fs::path& target = *resolved;
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    const std::string temp = path + ".tmp";
+    const std::string temp = target.string() + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail(fmt::format("cannot write {}: {}", temp, std::strerror(errno)));
     size_t done = 0;
@@ -108,8 +158,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents, std::st
         ::unlink(temp.c_str());
         return fail(why);
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::string why = fmt::format("cannot replace {}: {}", path, std::strerror(errno));
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::string why =
+            fmt::format("cannot replace {}: {}", target.string(), std::strerror(errno));
         ::unlink(temp.c_str());
         return fail(why);
     }
@@ -130,6 +181,66 @@ std::optional<std::string> ReadFile(const std::string& path) {
     ss << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return std::move(ss).str();
+}
+
+void RemoveLeftoverTempFiles(const std::string& path) {
+    std::vector<fs::path> files{fs::path(path)};
+    if (std::optional<fs::path> target = WriteTarget(path); target && *target != files[0])
+        files.push_back(*target);
+    for (const fs::path& file : files) {
+        const std::string prefix = file.filename().string();
+        const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() <= prefix.size() + 3 || name.rfind(prefix, 0) != 0 ||
+                !name.ends_with(".tmp"))
+                continue;
+            std::error_code statusError;
+            if (!fs::is_regular_file(it->symlink_status(statusError))) continue;
+            std::error_code removeError;
+            if (fs::remove(it->path(), removeError))
+                Log::Infof("removed {}, left by an interrupted write", it->path().string());
+        }
+    }
+}
+
+std::optional<std::string> CopyAside(const std::string& path, std::string_view suffix,
+                                     std::string_view contents, std::string* error) {
+    bool same = false;
+    const std::optional<fs::path> name = AsideName(path, suffix, &contents, &same);
+    if (!name) {
+        if (error) *error = fmt::format("too many kept copies of {}", path);
+        return std::nullopt;
+    }
+    if (!same && !WriteFileAtomic(name->string(), contents, error)) return std::nullopt;
+    return name->string();
+}
+
+std::optional<std::string> MoveAside(const std::string& path, std::string_view suffix,
+                                     std::string* error) {
+    std::error_code ec;
+    std::optional<std::string> bytes;
+    if (fs::is_regular_file(fs::symlink_status(path, ec))) bytes = ReadFile(path);
+    const std::string_view contents = bytes ? std::string_view(*bytes) : std::string_view();
+    bool same = false;
+    const std::optional<fs::path> name =
+        AsideName(path, suffix, bytes ? &contents : nullptr, &same);
+    if (!name) {
+        if (error) *error = fmt::format("too many kept copies of {}", path);
+        return std::nullopt;
+    }
+    // A copy with the same bytes is kept already: the file only has to leave its place.
+    if (same)
+        fs::remove(path, ec);
+    else
+        fs::rename(path, *name, ec);
+    if (ec) {
+        if (error)
+            *error = fmt::format("cannot move {} to {}: {}", path, name->string(), ec.message());
+        return std::nullopt;
+    }
+    return name->string();
 }
 
 std::vector<std::string> ParseCommandLine(int argc, const char* const* argv) {
@@ -210,6 +321,7 @@ PrefStore& LoadedPrefs() {
     if (p.loaded) return p;
     p.loaded = true;
     const std::string path = Platform::DataPath(kPrefsFile);
+    Platform::RemoveLeftoverTempFiles(path);
     if (!fs::exists(path)) return p;
     std::optional<std::string> text = Platform::ReadFile(path);
     nlohmann::json parsed;
@@ -227,11 +339,10 @@ PrefStore& LoadedPrefs() {
         p.values = std::move(parsed);
         return p;
     }
-    const std::string aside = path + ".damaged";
-    std::error_code ec;
-    fs::rename(path, aside, ec);
+    std::string error;
+    const std::optional<std::string> aside = Platform::MoveAside(path, ".damaged", &error);
     Log::Warningf("preferences file {} {}; starting with empty preferences ({})", path, problem,
-                  ec ? "could not move it aside: " + ec.message() : "kept as " + aside);
+                  aside ? "kept as " + *aside : "could not move it aside: " + error);
     return p;
 }
 
@@ -401,17 +512,31 @@ void ClearOverride() {
 
 namespace {
 
+bool InsideFolder(const fs::path& file, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path f = fs::weakly_canonical(file, ec);
+    if (ec) return false;
+    const fs::path d = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    const fs::path rel = f.lexically_relative(d);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
 std::string DefaultContentRoot() {
     std::string env = EnvOr("VELORAN_CONTENT_DIR");
     if (!env.empty()) return env;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path candidate :
-             {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
-            if (fs::is_directory(candidate, ec)) return candidate.string();
-    }
-    return VELORAN_SOURCE_CONTENT_DIR;
+    if (ec) return "content";
+    const fs::path bin = exe.parent_path();
+    // An installed game keeps its content in <prefix>/share/veloran beside <prefix>/bin.
+    const fs::path installed = bin.parent_path() / "share" / "veloran";
+    for (const fs::path& candidate : {bin / "content", bin.parent_path() / "content", installed})
+        if (fs::is_directory(candidate, ec)) return candidate.string();
+    // Programs run from the build tree read the source tree's content; installed copies never
+    // do, so a missing install shows as missing instead of quietly using a development tree.
+    if (InsideFolder(exe, VELORAN_BUILD_DIR)) return VELORAN_SOURCE_CONTENT_DIR;
+    return installed.string();
 }
 
 }  // namespace

@@ -22,11 +22,29 @@ void SetDataFolder(std::string folder);
 std::string DataPath(std::string_view name);
 
 /// Writes `contents` to `path` so that a crash leaves either the old or the new file: a temp
-/// file beside it, flushed to disk, then renamed over. Creates missing parent folders. On
-/// failure returns false and sets `error` to a one-line reason (the old file is untouched).
+/// file ("<file>.tmp") beside it, flushed to disk, then renamed over. A symbolic link at `path`
+/// is written through: the file it points to is replaced and the link stays. Creates missing
+/// parent folders. On failure returns false and sets `error` to a one-line reason (the old
+/// file is untouched).
 bool WriteFileAtomic(const std::string& path, std::string_view contents, std::string* error);
 /// Reads a whole file; none when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path);
+/// Removes the temp files a write of `path` left behind when the app was killed in the middle
+/// of it: every regular file beside `path` (and beside the file a link at `path` points to)
+/// whose name starts with the file's name and ends with ".tmp". Call it before the file is
+/// first used, never while a write of it may be under way.
+void RemoveLeftoverTempFiles(const std::string& path);
+
+/// Keeps a damaged file for later inspection under the first free name of "<path><suffix>",
+/// "<path><suffix>.2", "<path><suffix>.3", ...: a file kept earlier is never replaced, and one
+/// that holds the same bytes already is reused. CopyAside writes `contents` (the file's bytes)
+/// under that name, crash-safe, and leaves the file in place; MoveAside renames the file (or
+/// whatever stands at `path`, a folder included) to it. Both return the name kept under, or
+/// none with `error` set to a one-line reason.
+std::optional<std::string> CopyAside(const std::string& path, std::string_view suffix,
+                                     std::string_view contents, std::string* error);
+std::optional<std::string> MoveAside(const std::string& path, std::string_view suffix,
+                                     std::string* error);
 
 /// Applies the flags the platform understands and returns the other arguments (argv[0]
 /// first) for the app:
@@ -46,7 +64,8 @@ void ClearQuitRequest();
 /// The key-value preference store: a small JSON object in "prefs.json" in the data folder,
 /// read on first use. Every change is written at once (atomically), so nothing set is lost
 /// when the app is killed; Save writes again when an earlier write failed. A damaged file is
-/// moved aside to "prefs.json.damaged" with one warning, and the store starts empty.
+/// moved aside to "prefs.json.damaged" (numbered when that name is taken, see MoveAside) with
+/// one warning, and the store starts empty.
 /// Values keep their kind: GetInt on a float or string key answers the default.
 namespace Preferences {
 int GetInt(std::string_view key, int defaultValue = 0);
@@ -87,7 +106,9 @@ void ClearOverride();
 namespace Resources {
 /// The content root. Chosen, first that applies: SetContentRoot (the --content-dir flag),
 /// $VELORAN_CONTENT_DIR, the content/ folder next to the executable (or one level up), the
-/// source tree's content/ folder.
+/// installed share/veloran/ folder one level up, and for programs inside the build tree the
+/// source tree's content/ folder. When none exists it is the share/veloran/ folder an
+/// installed game would use (which the caller reports as missing).
 const std::string& ContentRoot();
 /// Sets the content root; an empty value goes back to the default.
 void SetContentRoot(std::string root);

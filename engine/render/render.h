@@ -104,7 +104,7 @@ using SpritePtr = std::shared_ptr<const Sprite>;
 class SpriteLibrary {
   public:
     static SpriteLibrary& Get();
-    /// Folder that resource paths are relative to (default: the packaged content folder).
+    /// Folder that resource paths are relative to (default: engine::Resources::ContentRoot()).
     void SetContentRoot(std::string root);
     const std::string& ContentRoot() const { return contentRoot; }
     /// Pixels per world unit multiplier for rasterizing (display density); clears the cache.

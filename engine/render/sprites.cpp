@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/platform/platform.h"
 #include "engine/render/render.h"
 
 namespace engine {
@@ -295,7 +296,7 @@ SpriteLibrary& SpriteLibrary::Get() {
     return lib;
 }
 
-SpriteLibrary::SpriteLibrary() : contentRoot(VELORAN_CONTENT_DIR) {
+SpriteLibrary::SpriteLibrary() : contentRoot(Resources::ContentRoot()) {
     auto w = std::make_shared<Sprite>();
     w->name = "white";
     w->texture = std::make_shared<TextureData>(4, 4);

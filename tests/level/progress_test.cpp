@@ -1,6 +1,7 @@
 // Saved progress: loading, raising results, the cloud text and its merge, crash safety.
 #include <gtest/gtest.h>
 
+#include "ViruVeveva/FileUtils/Nrbf.h"
 #include "engine/core/log.h"
 #include "level_fixture.h"
 
@@ -201,6 +202,115 @@ TEST_F(ProgressTest, DamagedFileIsSetAsideAndTheBackupRead) {
     EXPECT_EQ(StoredStates(), (States{Z, S2, S1, Z, L}));
 }
 
+TEST_F(ProgressTest, MissingFileWithAGoodBackupLoadsTheBackup) {
+    const States rich{Z, S3, S6, S2, Z};
+    StoreStates(rich, "Backup_progress.ank");
+    GameProgress::Load(Slots, false);
+    EXPECT_EQ(GameProgress::StarsReceived, rich);
+    EXPECT_EQ(StoredStates(), rich);
+    // The next results build on it, and the backup keeps it.
+    GameProgress::SetStar(4, 1, false);
+    EXPECT_EQ(StoredStates(), (States{Z, S3, S6, S2, S1}));
+    EXPECT_EQ(StoredStates("Backup_progress.ank"), rich);
+}
+
+TEST_F(ProgressTest, AFileOfAnotherKindGivesWayToTheBackup) {
+    using namespace ViruVeveva::FileUtils;
+    const States rich{Z, S3, S6, S2, Z};
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"a setting", Nrbf::WriteSaveGraph(Nrbf::SaveGraph(true))},
+        {"a null object", Nrbf::WriteSaveGraph(Nrbf::NullObject{})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetProcessState();
+        std::filesystem::remove(data.At("progress.ank.unreadable"));
+        StoreStates(rich, "Backup_progress.ank");
+        std::ofstream(data.At("progress.ank"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        GameProgress::Load(Slots, false);
+        EXPECT_EQ(GameProgress::StarsReceived, rich);
+        GameProgress::SetStar(4, 1, false);
+        EXPECT_EQ(StoredStates("Backup_progress.ank"), rich);
+        EXPECT_EQ(engine::Platform::ReadFile(data.At("progress.ank.unreadable")),
+                  std::string(c.bytes.begin(), c.bytes.end()));
+    }
+}
+
+TEST_F(ProgressTest, UndefinedValuesCountAsLockedInComparisons) {
+    constexpr auto Low = static_cast<LevelState>(INT32_MIN);
+    constexpr auto High = static_cast<LevelState>(INT32_MAX);
+    EXPECT_EQ(GameProgress::GetStarsNumber(States{Low, S1, static_cast<LevelState>(9), S6, High}),
+              1 + 2 + 0 + 7 + 0);
+
+    world.cloud->SignIn();
+    struct Case {
+        const char* what;
+        States stored;
+        std::string cloud;
+        States after;
+    };
+    const Case cases[] = {
+        {"a damaged entry does not make the local copy lose to an empty account",
+         {Z, S3, S2, Low, L},
+         "",
+         {Z, S3, S2, Low, L}},
+        {"a damaged entry does not make a poorer cloud copy win",
+         {Z, S3, S2, Z, L},
+         "ZeroStar-ZeroStar-2147483647",
+         {Z, S3, S2, Z, L}},
+        {"level 0 counts as open", {Low, S1, L, L, L}, "ZeroStar-OneStar", {Low, S1, L, L, L}},
+        {"a richer cloud copy still wins",
+         {Z, Z, High, L, L},
+         "ZeroStar-OneStar-ZeroStar",
+         {Z, S1, Z, L, L}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetProcessState();
+        StoreStates(c.stored);
+        GameProgress::Load(Slots, false);
+        world.cloud->Set("save", c.cloud);
+        GameProgress::OnCloudLoadCompleted(true);
+        EXPECT_EQ(GameProgress::StarsReceived, c.after);
+        EXPECT_EQ(StoredStates(), c.after);
+    }
+
+    // One warning names the damaged entry, however often the file is read.
+    ForgetProcessState();
+    StoreStates({Z, S2, S1, L, static_cast<LevelState>(-5)});
+    LogCapture log;
+    GameProgress::Load(Slots, false);
+    GameProgress::Load(Slots, false);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "level 4 holds -5"));
+}
+
+TEST_F(ProgressTest, AResultReplacesTheLowestStoredValue) {
+    GameProgress::StarsReceived = States{Z, static_cast<LevelState>(INT32_MIN), L, L, L};
+    GameProgress::SetStar(1, 2, false);
+    EXPECT_EQ(GameProgress::StarsReceived, (States{Z, S2, Z, L, L}));
+}
+
+TEST_F(ProgressTest, DamagedCloudAccountIsKeptAsideAndReceivesTheProgress) {
+    world.cloud->SignIn();
+    world.cloud->AddLoadListener([](bool ok) { GameProgress::OnCloudLoadCompleted(ok); });
+    std::filesystem::create_directories(data.At("cloud"));
+    std::ofstream(data.At("cloud/variables.json")) << "{\"variables\": {\"save\": ";
+
+    GameProgress::StarsReceived = States{Z, S2, Z, L, L};
+    EXPECT_TRUE(GameProgress::Save(true));
+    world.driver.Step(3);
+    EXPECT_TRUE(GameProgress::CloudCopyLoaded());
+    EXPECT_EQ(AccountValue(data, "save"), "ZeroStar-TwoStar-ZeroStar-Locked-Locked");
+    EXPECT_TRUE(data.Has("cloud/variables.json.damaged"));
+}
+
 TEST_F(ProgressTest, FailedSaveSkipsTheCloudPush) {
     world.cloud->SignIn();
     GameProgress::StarsReceived = States{Z, S1, L, L, L};
@@ -230,6 +340,16 @@ TEST_F(ProgressTest, SettingsSurviveARestartAndDefaultToOff) {
     LogCapture log;
     EXPECT_FALSE(GameSettings::ColorBlindMode());
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
+
+    // A folder in the file's place is moved aside, and the setting is stored again.
+    std::filesystem::remove(data.At("setting.ank"));
+    std::filesystem::create_directories(data.At("setting.ank"));
+    GameSettings::Unload();
+    EXPECT_FALSE(GameSettings::ColorBlindMode());
+    GameSettings::SetColorBlindMode(true);
+    GameSettings::Unload();
+    EXPECT_TRUE(GameSettings::ColorBlindMode());
+    EXPECT_TRUE(std::filesystem::is_directory(data.At("setting.ank.unreadable")));
 }
 
 // Another device left more progress in the account; this one starts without having loaded

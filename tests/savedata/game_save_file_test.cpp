@@ -107,8 +107,7 @@ TEST_F(GameSaveFileTest, ReadsFileWithStaleTail) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
-TEST_F(GameSaveFileTest, MissingFileLogsTwoLinesAndGivesNoRecord) {
-    Put(Backup, Fixture("progress-mixed-27.ank"));
+TEST_F(GameSaveFileTest, MissingFileWithoutBackupLogsTwoLinesAndGivesNoRecord) {
     LogCapture log;
     EXPECT_FALSE(GameSaveFile::Load(folder, Progress).has_value());
     ASSERT_EQ(log.Lines().size(), 2u);
@@ -116,6 +115,38 @@ TEST_F(GameSaveFileTest, MissingFileLogsTwoLinesAndGivesNoRecord) {
     EXPECT_NE(log.Lines()[0].text.find("progress.ank"), std::string::npos);
     EXPECT_EQ(log.Lines()[1].text, std::string(MissingLine) + Progress);
     EXPECT_FALSE(fs::exists(At(Progress)));
+}
+
+TEST_F(GameSaveFileTest, MissingFileOrFolderInItsPlaceGivesWayToTheBackup) {
+    struct Case {
+        const char* what;
+        bool folderInPlace;
+    };
+    for (const Case& c : {Case{"missing file", false}, Case{"folder in its place", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.folderInPlace) {
+            fs::create_directories(At(Progress));
+            Put("progress.ank/inner", Fixture("progress-fresh-5.ank"));
+        }
+        Put(Backup, Fixture("progress-mixed-27.ank"));
+        LogCapture log;
+        const auto loaded = GameSaveFile::Load(folder, Progress);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->GetLevelStates(0), Mixed27());
+        EXPECT_TRUE(log.Contains(LogLevel::Info, Backup));
+        // Restored under its own name, and whatever stood there is kept.
+        EXPECT_EQ(Get(Progress), Fixture("progress-mixed-27.ank"));
+        EXPECT_EQ(Get(Backup), Fixture("progress-mixed-27.ank"));
+        EXPECT_EQ(Get("progress.ank.unreadable/inner").empty(), !c.folderInPlace);
+
+        // Saving works again, and the restored progress becomes the backup.
+        ASSERT_TRUE(
+            GameSaveFile::Save(folder, Progress, Record(Fresh5()), SaveBackup::KeepPrevious));
+        EXPECT_EQ(Get(Backup), Fixture("progress-mixed-27.ank"));
+        EXPECT_EQ(GameSaveFile::Load(folder, Progress)->GetLevelStates(0), Fresh5());
+    }
 }
 
 TEST_F(GameSaveFileTest, StoredNullGivesNoRecordAndNoLogLines) {
@@ -129,22 +160,24 @@ TEST_F(GameSaveFileTest, StoredNullGivesNoRecordAndNoLogLines) {
     EXPECT_FALSE(fs::exists(At("progress.ank.unreadable")));
 }
 
-TEST_F(GameSaveFileTest, UnreadableFileIsMovedAsideAndBackupIsUsed) {
+TEST_F(GameSaveFileTest, UnreadableFileIsKeptAsideAndBackupIsUsed) {
     Put(Progress, Damaged());
     Put(Backup, Fixture("progress-mixed-27.ank"));
-    Put("progress.ank.unreadable", {1, 2, 3});  // an older one is replaced
+    Put("progress.ank.unreadable", {1, 2, 3});  // kept from an earlier damage
     LogCapture log;
     const auto loaded = GameSaveFile::Load(folder, Progress);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->GetLevelStates(0), Mixed27());
 
-    ASSERT_EQ(log.Lines().size(), 3u);
+    ASSERT_EQ(log.Lines().size(), 4u);
     EXPECT_EQ(log.Lines()[0].text.rfind("Error : ", 0), 0u);
     EXPECT_EQ(log.Lines()[1].text, std::string(MissingLine) + Progress);
-    EXPECT_EQ(log.Lines()[2].level, LogLevel::Info);
-    EXPECT_NE(log.Lines()[2].text.find(Backup), std::string::npos);
+    EXPECT_EQ(log.Lines()[3].level, LogLevel::Info);
+    EXPECT_NE(log.Lines()[3].text.find(Backup), std::string::npos);
 
-    EXPECT_EQ(Get("progress.ank.unreadable"), Damaged());
+    EXPECT_EQ(Get("progress.ank.unreadable"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(Get("progress.ank.unreadable.2"), Damaged());
+    EXPECT_NE(log.Lines()[2].text.find("progress.ank.unreadable.2"), std::string::npos);
     EXPECT_EQ(Get(Backup), Fixture("progress-mixed-27.ank"));
     // The backup's record is back under the file's own name for the next start.
     EXPECT_EQ(Get(Progress), Fixture("progress-mixed-27.ank"));
@@ -153,11 +186,34 @@ TEST_F(GameSaveFileTest, UnreadableFileIsMovedAsideAndBackupIsUsed) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
+TEST_F(GameSaveFileTest, EveryDamageIsKeptOnceUnderANumberOfItsOwn) {
+    Put(Backup, Fixture("progress-mixed-27.ank"));
+    Bytes other = Damaged();
+    other.resize(100);
+    for (const Bytes& damage : {Damaged(), other, other, Damaged()}) {
+        Put(Progress, damage);
+        ASSERT_TRUE(GameSaveFile::Load(folder, Progress).has_value());
+    }
+    EXPECT_EQ(Get("progress.ank.unreadable"), Damaged());
+    EXPECT_EQ(Get("progress.ank.unreadable.2"), other);
+    EXPECT_FALSE(fs::exists(At("progress.ank.unreadable.3")));
+}
+
+TEST_F(GameSaveFileTest, AnOversizedUnreadableFileIsKeptWhole) {
+    Bytes huge = Damaged();
+    huge.resize(GameSaveFile::MaxFileBytes + 10, 0x5a);
+    Put(Progress, huge);
+    Put(Backup, Fixture("progress-mixed-27.ank"));
+    EXPECT_EQ(GameSaveFile::Load(folder, Progress)->GetLevelStates(0), Mixed27());
+    EXPECT_EQ(Get("progress.ank.unreadable"), huge);
+    EXPECT_EQ(Get(Progress), Fixture("progress-mixed-27.ank"));
+}
+
 TEST_F(GameSaveFileTest, UnreadableFileWithoutBackupGivesNoRecord) {
     Put("setting.ank", Damaged());
     LogCapture log;
     EXPECT_FALSE(GameSaveFile::Load(folder, "setting.ank").has_value());
-    ASSERT_EQ(log.Lines().size(), 2u);
+    ASSERT_EQ(log.Lines().size(), 3u);
     EXPECT_EQ(log.Lines()[1].text, std::string(MissingLine) + "setting.ank");
     EXPECT_FALSE(fs::exists(At("setting.ank")));
     EXPECT_EQ(Get("setting.ank.unreadable"), Damaged());
@@ -216,4 +272,35 @@ TEST_F(GameSaveFileTest, RecordWithoutExactlyOneElementIsNotSaved) {
         EXPECT_EQ(log.Count(LogLevel::Error), 1u);
         EXPECT_FALSE(fs::exists(At("setting.ank")));
     }
+}
+
+TEST_F(GameSaveFileTest, TempFilesOfAKilledSaveAreRemovedOnLoad) {
+    Put(Progress, Fixture("progress-fresh-5.ank"));
+    Bytes half = Fixture("progress-mixed-27.ank");
+    half.resize(300);
+    const char* leftovers[] = {"progress.ank.tmp", "Backup_progress.ank.tmp",
+                               "progress.ank.unreadable.2.tmp"};
+    for (const char* name : leftovers) Put(name, half);
+    Put("setting.ank.tmp", half);  // another file's: not this load's to remove
+    ASSERT_TRUE(GameSaveFile::Load(folder, Progress).has_value());
+    for (const char* name : leftovers) EXPECT_FALSE(fs::exists(At(name))) << name;
+    EXPECT_TRUE(fs::exists(At("setting.ank.tmp")));
+}
+
+TEST_F(GameSaveFileTest, LinkedFileIsWrittenThroughTheLink) {
+    fs::create_directories(folder / "real");
+    fs::create_symlink("real/progress.ank", At(Progress));
+    ASSERT_TRUE(GameSaveFile::Save(folder, Progress, Record(Mixed27()), SaveBackup::KeepPrevious));
+    ASSERT_TRUE(GameSaveFile::Save(folder, Progress, Record(Fresh5()), SaveBackup::KeepPrevious));
+    EXPECT_TRUE(fs::is_symlink(At(Progress)));
+    EXPECT_EQ(Get("real/progress.ank"), Fixture("progress-fresh-5.ank"));
+    EXPECT_EQ(Get(Backup), Fixture("progress-mixed-27.ank"));
+    EXPECT_FALSE(fs::exists(At("real/progress.ank.tmp")));
+
+    // Restoring a damaged linked file from the backup keeps the link too.
+    Put("real/progress.ank", Damaged());
+    EXPECT_EQ(GameSaveFile::Load(folder, Progress)->GetLevelStates(0), Mixed27());
+    EXPECT_TRUE(fs::is_symlink(At(Progress)));
+    EXPECT_EQ(Get("real/progress.ank"), Fixture("progress-mixed-27.ank"));
+    EXPECT_EQ(Get("progress.ank.unreadable"), Damaged());
 }

@@ -1,6 +1,7 @@
 #include "ViruVeveva/FileUtils/Nrbf.h"
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +71,12 @@ TEST(Nrbf, ReaderReadsEveryGoldenFile) {
         ASSERT_TRUE(result.Ok()) << golden.file << ": " << result.error;
         EXPECT_EQ(*result.graph, golden.graph) << golden.file;
     }
+}
+
+TEST(Nrbf, AMissingGoldenFileFailsTheTestByName) {
+    EXPECT_THAT(
+        [] { Fixture("progress-absent.ank"); },
+        testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("progress-absent.ank")));
 }
 
 TEST(Nrbf, BytesAfterMessageEndAreIgnored) {

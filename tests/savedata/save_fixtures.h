@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,19 @@ inline Bytes ReadBytes(const std::filesystem::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+inline std::filesystem::path FixturePath(const std::string& name) {
+    return std::filesystem::path(VELORAN_TEST_DIR "/fixtures/save-files") / name;
+}
+
+/// The bytes of a golden file. A missing one ends the running test as a failure that names it
+/// (GoogleTest reports the exception), instead of handing an empty file to code that indexes it.
 inline Bytes Fixture(const std::string& name) {
-    return ReadBytes(std::filesystem::path(VELORAN_SHARED_DIR "/fixtures/save-files") / name);
+    const std::filesystem::path path = FixturePath(name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        throw std::runtime_error("missing save fixture " + path.string());
+    }
+    return ReadBytes(path);
 }
 
 inline std::vector<LevelState> States(std::initializer_list<int> values) {

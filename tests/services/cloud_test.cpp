@@ -133,20 +133,30 @@ TEST_F(CloudFixture, TwoDevicesOnOneAccountSeeEachOthersSaves) {
     EXPECT_FALSE(std::filesystem::exists(dir / "account/variables.json.tmp"));
 }
 
-TEST_F(CloudFixture, DamagedAccountFailsLoadsAndIsKeptAsideOnSave) {
-    std::filesystem::create_directories(dir / "account");
-    std::ofstream(dir / "account/variables.json") << "{\"variables\": {\"save\": 3}}";
+TEST_F(CloudFixture, DamagedAccountIsKeptAsideAndTheAccountStartsEmpty) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "account");
+    const std::string damaged[] = {"{\"variables\": {\"save\": 3}}", "{\"variables\""};
+    std::ofstream(dir / "account/variables.json") << damaged[0];
     cloud->SignIn();
     Frame();
-    EXPECT_EQ(loads, std::vector<bool>{false});
+    EXPECT_EQ(loads, std::vector<bool>{true});
+    EXPECT_EQ(cloud->Get("save"), "");
+    EXPECT_FALSE(fs::exists(dir / "account/variables.json"));
 
     cloud->Set("save", "ZeroStar");
     EXPECT_TRUE(cloud->Save());
-    EXPECT_TRUE(std::filesystem::exists(dir / "account/variables.json.damaged"));
+    // A second damage, found by a save this time, keeps the first one's copy.
+    std::ofstream(dir / "account/variables.json") << damaged[1];
+    cloud->Set("save", "OneStar");
+    EXPECT_TRUE(cloud->Save());
     cloud->Load();
     Frame();
-    EXPECT_EQ(loads, (std::vector<bool>{false, true}));
-    EXPECT_EQ(cloud->Get("save"), "ZeroStar");
+    EXPECT_EQ(loads, (std::vector<bool>{true, true}));
+    EXPECT_EQ(cloud->Get("save"), "OneStar");
+    EXPECT_EQ(Platform::ReadFile(dir / "account/variables.json.damaged").value_or("?"), damaged[0]);
+    EXPECT_EQ(Platform::ReadFile(dir / "account/variables.json.damaged.2").value_or("?"),
+              damaged[1]);
 }
 
 TEST(CloudSystem, DefaultProviderKeepsTheAccountInTheDataFolder) {

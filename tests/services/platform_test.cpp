@@ -195,6 +195,17 @@ TEST(Resources, FindsPathsWithAndWithoutExtensions) {
     Resources::SetContentRoot("");
 }
 
+TEST_F(PreferencesTest, ASecondDamageKeepsTheFirstOnesCopy) {
+    const std::string damaged[] = {"{\"UsingCloud\": 1", "[1, 2, 3]"};
+    for (const std::string& text : damaged) {
+        WriteRaw(dir / "prefs.json", text);
+        Preferences::Reload();
+        EXPECT_EQ(Preferences::GetInt("UsingCloud", 7), 7);
+    }
+    EXPECT_EQ(Platform::ReadFile(dir / "prefs.json.damaged").value_or("?"), damaged[0]);
+    EXPECT_EQ(Platform::ReadFile(dir / "prefs.json.damaged.2").value_or("?"), damaged[1]);
+}
+
 TEST(AtomicWrite, ReplacesWholeFilesAndLeavesTheOldOneOnFailure) {
     TempFolder dir;
     const std::string file = dir / "sub/state.json";
@@ -208,6 +219,18 @@ TEST(AtomicWrite, ReplacesWholeFilesAndLeavesTheOldOneOnFailure) {
     EXPECT_FALSE(Platform::WriteFileAtomic(file + "/inner", "x", &error));
     EXPECT_NE(error.find("inner"), std::string::npos);
     EXPECT_EQ(Platform::ReadFile(file).value_or("?"), "second");
+
+    // A link is written through, also when it points at a file that is not there yet; a loop
+    // of links fails.
+    fs::create_symlink("sub/state.json", dir / "link.json");
+    fs::create_symlink("sub/new.json", dir / "dangling.json");
+    ASSERT_TRUE(Platform::WriteFileAtomic(dir / "link.json", "third", &error)) << error;
+    ASSERT_TRUE(Platform::WriteFileAtomic(dir / "dangling.json", "fourth", &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+    EXPECT_EQ(Platform::ReadFile(file).value_or("?"), "third");
+    EXPECT_EQ(Platform::ReadFile(dir / "sub/new.json").value_or("?"), "fourth");
+    fs::create_symlink("loop.json", dir / "loop.json");
+    EXPECT_FALSE(Platform::WriteFileAtomic(dir / "loop.json", "x", &error));
 }
 
 TEST(Quit, RequestIsAFlagUntilCleared) {

@@ -1,5 +1,6 @@
 #pragma once
-// Runs veloran-sim as a child process and collects its exit code, stdout and stderr.
+// Runs veloran-sim (or another program) as a child process and collects its exit code, stdout
+// and stderr.
 #include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,12 +62,17 @@ inline std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-inline Result RunSim(const std::vector<std::string>& args) {
+/// Runs `program` with `args` through the shell and collects what it wrote; `env` holds
+/// arguments for env(1) in front of it ("NAME=value", "-u", "NAME").
+inline Result RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env = {}) {
     static TempDir scratch;
     static int counter = 0;
     const std::string out = scratch.File(fmt::format("out{}.txt", counter));
     const std::string err = scratch.File(fmt::format("err{}.txt", counter++));
-    std::string cmd = Quote(VELORAN_SIM_BINARY);
+    std::string cmd = env.empty() ? "" : "env ";
+    for (const std::string& e : env) cmd += Quote(e) + " ";
+    cmd += Quote(program);
     for (const std::string& a : args) cmd += " " + Quote(a);
     cmd += " >" + Quote(out) + " 2>" + Quote(err);
     Result r;
@@ -80,5 +86,11 @@ inline Result RunSim(const std::vector<std::string>& args) {
     r.err = se.str();
     return r;
 }
+
+#ifdef VELORAN_SIM_BINARY
+inline Result RunSim(const std::vector<std::string>& args) {
+    return RunProgram(VELORAN_SIM_BINARY, args);
+}
+#endif
 
 }  // namespace simtest

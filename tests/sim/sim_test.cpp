@@ -101,15 +101,38 @@ TEST(SimArguments, BadArgumentsExitTwoWithAOneLineMessage) {
         {{"run", "--input", badHold}, "hold.txt:1: hold wants"},
         {{"list", "--scene", "9999"}, "--scene 9999"},
         {{"list", "--what"}, "--what"},
+        {{}, "no command given"},
+        {{"jump"}, "unknown command \"jump\""},
+        {{"--frobnicate"}, "unknown option \"--frobnicate\""},
+        {{"validate", "a", "b"}, "validate"},
     };
     for (const Case& c : cases) {
         Result r = RunSim(c.args);
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.back());
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
+}
+
+TEST(SimArguments, HelpGoesToStdoutAndExitsZero) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"help"}, {"run", "--scene", "3", "--help"}}) {
+        SCOPED_TRACE(args.back());
+        Result r = RunSim(args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        EXPECT_EQ(r.out.rfind("usage: veloran-sim <command>", 0), 0u) << r.out;
+        for (const char* word :
+             {"run", "list", "validate", "--scene", "--seconds", "--until-end", "--fps", "--seed",
+              "--start", "--input", "--bot", "--events", "--screenshot", "--data-dir", "--locale",
+              "--content-dir", "--verbose", "--version"})
+            EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+    Result version = RunSim({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("veloran-sim ", 0), 0u) << version.out;
 }
 
 TEST(SimList, EveryObjectOnceWithItsPathAndComponents) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <set>
 
 #include "Game/SavedData/CloudAccess.h"
 #include "Game/SceneLoader.h"
@@ -29,14 +30,42 @@ std::vector<LevelState> Resized(const std::vector<LevelState>& from, int size) {
     return out;
 }
 
+// One warning for a copy of the progress that holds values which are no level state, the
+// first time that copy is seen in this run of the app.
+void WarnOfUndefinedStates(std::string_view source, const std::vector<LevelState>& states) {
+    constexpr int Listed = 4;
+    std::string found;
+    int count = 0;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        if (!LevelStateName(states[i]).empty()) continue;
+        if (count++ < Listed) {
+            found += fmt::format("{}level {} holds {}", found.empty() ? "" : ", ", i,
+                                 static_cast<std::int32_t>(states[i]));
+        }
+    }
+    if (count == 0) return;
+    if (count > Listed) found += fmt::format(" and {} more", count - Listed);
+    static std::set<std::string> warned;
+    std::string line = fmt::format(
+        "{}: {} (no level state); counted as Locked in comparisons, level 0 as ZeroStar", source,
+        found);
+    if (warned.insert(line).second) engine::Log::Warning(line);
+}
+
 }  // namespace
 
+LevelState GameProgress::CountedState(LevelState state, std::size_t index) {
+    if (!LevelStateName(state).empty()) return state;
+    return index == 0 ? LevelState::ZeroStar : LevelState::Locked;
+}
+
 int GameProgress::GetStarsNumber(const std::vector<LevelState>& levelsState) {
-    // Summed wide: a damaged but decodable file may hold any 32-bit values.
+    // Summed wide: a long array of high states must not wrap.
     std::int64_t sum = 0;
-    for (LevelState s : levelsState) sum += static_cast<std::int32_t>(s);
-    return static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    for (std::size_t i = 0; i < levelsState.size(); ++i) {
+        sum += static_cast<std::int32_t>(CountedState(levelsState[i], i));
+    }
+    return static_cast<int>(std::min<std::int64_t>(sum, std::numeric_limits<int>::max()));
 }
 
 std::string GameProgress::ToCloudText(const std::vector<LevelState>& states) {
@@ -73,16 +102,17 @@ std::optional<std::vector<LevelState>> GameProgress::FromCloudText(std::string_v
 }
 
 void GameProgress::Load(int totalLevels, bool useCloud) {
-    const std::optional<GameSaveArray> record =
-        GameSaveFile::Load(engine::Platform::DataFolder(), FileName);
+    // A file that holds no level states (another kind of file in its place) is no progress:
+    // it gives way to the backup like a damaged one, so the next save cannot copy it over.
+    const std::optional<GameSaveArray> record = GameSaveFile::Load(
+        engine::Platform::DataFolder(), FileName,
+        [](const GameSaveArray& stored) { return stored.GetLevelStates(0).has_value(); });
     if (record) {
-        if (auto stored = record->GetLevelStates(0)) {
-            std::vector<LevelState> loaded = Resized(*stored, totalLevels);
-            if (!StarsReceived || GetStarsNumber(loaded) > GetStarsNumber(*StarsReceived)) {
-                StarsReceived = std::move(loaded);
-            }
-        } else {
-            engine::Log::Errorf("\"{}\" holds no level states; its content is not used", FileName);
+        const std::vector<LevelState> stored = record->GetLevelStates(0).value();
+        WarnOfUndefinedStates(fmt::format("\"{}\"", FileName), stored);
+        std::vector<LevelState> loaded = Resized(stored, totalLevels);
+        if (!StarsReceived || GetStarsNumber(loaded) > GetStarsNumber(*StarsReceived)) {
+            StarsReceived = std::move(loaded);
         }
     } else if (useCloud) {
         if (engine::CloudSave* cloud = CloudProvider()) cloud->Load();
@@ -144,6 +174,7 @@ void GameProgress::UpdatedFromCloud() {
                             text, badPart);
         return;
     }
+    WarnOfUndefinedStates("Cloud progress", *fromCloud);
     if (GetStarsNumber(StarsReceived) >= GetStarsNumber(*fromCloud)) {
         Save(true);
         return;

@@ -4,10 +4,15 @@
 // The states live in "progress.ank" in the persistent data folder (the previous save in
 // "Backup_progress.ank") and, while the cloud choice is on, in the cloud text variable "save":
 // the states' names joined by "-" (ZeroStar-ZeroStar-Locked-Locked-Locked). Two copies are
-// compared by the sum of their raw values (GetStarsNumber); the copy with the larger sum wins.
+// compared by the sum of their values (GetStarsNumber); the copy with the larger sum wins. A
+// value that is no defined state (a damaged or edited copy) is kept as it is but counts as
+// Locked (level 0, always open, as ZeroStar), so it can neither win nor lose a merge alone.
 //
 // Entry i belongs to level index i (0 the tutorial); the array has one slot more than there are
 // level scenes, the last slot being only ever unlocked by the last level's result.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,9 +61,16 @@ class GameProgress {
     /// Whether level `level` is playable (false for a level outside the array).
     static bool LevelUnlocked(int level);
 
-    static int ToStarCount(LevelState state) { return static_cast<int>(state) - 1; }
+    /// The state's value minus 1 (Locked gives -1), for every stored value.
+    static int ToStarCount(LevelState state) {
+        return static_cast<int>(std::max<std::int64_t>(
+            static_cast<std::int32_t>(state) - std::int64_t{1}, std::numeric_limits<int>::min()));
+    }
     static LevelState ToLevelState(int stars) { return static_cast<LevelState>(stars + 1); }
-    /// Sum of the raw values of all entries (0 for an absent array).
+    /// What entry `index` counts as in sums and merges: its state when that is a defined one,
+    /// otherwise Locked (ZeroStar for level 0).
+    static LevelState CountedState(LevelState state, std::size_t index);
+    /// Sum of the counted values of all entries (0 for an absent array).
     static int GetStarsNumber(const std::vector<LevelState>& levelsState);
     static int GetStarsNumber(const std::optional<std::vector<LevelState>>& levelsState) {
         return levelsState ? GetStarsNumber(*levelsState) : 0;

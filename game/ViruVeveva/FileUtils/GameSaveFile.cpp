@@ -11,6 +11,7 @@
 
 #include "ViruVeveva/FileUtils/Nrbf.h"
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
 
 namespace ViruVeveva::FileUtils {
 
@@ -46,6 +47,7 @@ struct FileRead {
     ReadStatus status = ReadStatus::Missing;
     std::string detail;  // why there is no record (missing, inaccessible, unreadable)
     std::vector<std::uint8_t> bytes;
+    bool whole = false;  // `bytes` are the whole file (it is not longer than MaxFileBytes)
     std::optional<GameSaveArray> record;
 };
 
@@ -91,7 +93,10 @@ FileRead ReadStoredFile(const fs::path& path) {
             readError = errno;
             break;
         }
-        if (n == 0) break;
+        if (n == 0) {
+            read.whole = true;
+            break;
+        }
         buffer.insert(buffer.end(), chunk, chunk + n);
     }
     ::close(fd);
@@ -121,45 +126,15 @@ FileRead ReadStoredFile(const fs::path& path) {
     return read;
 }
 
-// Writes `bytes` as `fileName` in `folder`: a temporary file in the same folder, flushed to
-// disk, then renamed over the target. Returns the reason on failure; the target is untouched.
+// Writes `bytes` as `fileName` in `folder`, crash-safe (through a link at that name). Returns
+// the reason on failure; the file is then untouched.
 std::optional<std::string> WriteFileAtomically(const fs::path& folder, std::string_view fileName,
                                                const std::vector<std::uint8_t>& bytes) {
-    const fs::path target = folder / fs::path(fileName);
-    const fs::path temp =
-        folder / fs::path(std::string(fileName) + std::string(GameSaveFile::TempSuffix));
-
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fmt::format("cannot create \"{}\": {}", temp.string(), ErrnoText(errno));
-    auto failWithTemp = [&](std::string what, int error, bool closeFd) {
-        if (closeFd) ::close(fd);
-        ::unlink(temp.c_str());
-        return fmt::format("{} \"{}\": {}", what, temp.string(), ErrnoText(error));
-    };
-
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failWithTemp("cannot write", n < 0 ? errno : EIO, true);
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return failWithTemp("cannot flush", errno, true);
-    if (::close(fd) != 0) return failWithTemp("cannot close", errno, false);
-
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        ::unlink(temp.c_str());
-        return fmt::format("cannot replace \"{}\": {}", target.string(), ec.message());
-    }
-    // Make the rename itself durable; the new file is complete either way.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return std::nullopt;
+    std::string error;
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (engine::Platform::WriteFileAtomic((folder / fs::path(fileName)).string(), contents, &error))
+        return std::nullopt;
+    return error;
 }
 
 void LogLoadFailure(const std::string& detail, std::string_view fileName) {
@@ -168,16 +143,32 @@ void LogLoadFailure(const std::string& detail, std::string_view fileName) {
                       std::string(fileName));
 }
 
-// Moves an unreadable file to "<name>.unreadable", replacing an older one.
-void MoveAside(const fs::path& folder, std::string_view fileName) {
-    const std::string asideName =
-        std::string(fileName) + std::string(GameSaveFile::UnreadableSuffix);
-    std::error_code ec;
-    fs::rename(folder / fs::path(fileName), folder / fs::path(asideName), ec);
-    if (ec) {
-        engine::Log::Warningf("Could not move \"{}\" aside to \"{}\": {}", fileName, asideName,
-                              ec.message());
+// Keeps an unusable file under "<name>.unreadable" (numbered when that name is taken). With
+// `leaveInPlace` its bytes are copied and the file stays where it is, to be replaced whole;
+// otherwise whatever stands there (a folder included) leaves its place. Returns whether it
+// is kept.
+bool KeepUnreadable(const fs::path& folder, std::string_view fileName, const FileRead& read,
+                    bool leaveInPlace) {
+    const std::string path = (folder / fs::path(fileName)).string();
+    const std::string_view bytes(reinterpret_cast<const char*>(read.bytes.data()),
+                                 read.bytes.size());
+    std::string error;
+    const std::optional<std::string> kept =
+        leaveInPlace
+            ? engine::Platform::CopyAside(path, GameSaveFile::UnreadableSuffix, bytes, &error)
+            : engine::Platform::MoveAside(path, GameSaveFile::UnreadableSuffix, &error);
+    if (!kept) {
+        engine::Log::Errorf("Could not keep the unreadable \"{}\" aside: {}", fileName, error);
+        return false;
     }
+    engine::Log::Infof("Kept the unreadable \"{}\" as \"{}\"", fileName,
+                       fs::path(*kept).filename().string());
+    return true;
+}
+
+bool IsLink(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec));
 }
 
 std::optional<Nrbf::SaveGraph> ToGraph(const GameSaveArray& save, std::string& error) {
@@ -201,8 +192,33 @@ std::string GameSaveFile::BackupName(std::string_view fileName) {
     return std::string(BackupPrefix) + std::string(fileName);
 }
 
-std::optional<GameSaveArray> GameSaveFile::Load(const fs::path& folder, std::string_view fileName) {
+namespace {
+
+// Turns a decoded file that holds nothing `usable` accepts into an unusable one.
+void CheckUsable(FileRead& read, const std::function<bool(const GameSaveArray&)>& usable,
+                 const fs::path& path) {
+    if (!usable) return;
+    const bool refused = read.status == ReadStatus::Null ||
+                         (read.status == ReadStatus::Record && !usable(*read.record));
+    if (!refused) return;
+    read.status = ReadStatus::Unreadable;
+    read.record.reset();
+    read.detail =
+        fmt::format("Unusable save data in \"{}\": it holds another kind of record", path.string());
+}
+
+}  // namespace
+
+std::optional<GameSaveArray> GameSaveFile::Load(
+    const fs::path& folder, std::string_view fileName,
+    const std::function<bool(const GameSaveArray&)>& usable) {
+    const std::string backupName = BackupName(fileName);
+    // A save killed half-way leaves its temporary file; the stored files are whole either way.
+    engine::Platform::RemoveLeftoverTempFiles((folder / fs::path(fileName)).string());
+    engine::Platform::RemoveLeftoverTempFiles((folder / fs::path(backupName)).string());
+
     FileRead main = ReadStoredFile(folder / fs::path(fileName));
+    CheckUsable(main, usable, folder / fs::path(fileName));
     switch (main.status) {
         case ReadStatus::Record:
             return std::move(main.record);
@@ -210,39 +226,39 @@ std::optional<GameSaveArray> GameSaveFile::Load(const fs::path& folder, std::str
             return std::nullopt;
         case ReadStatus::Missing:
         case ReadStatus::Inaccessible:
-            LogLoadFailure(main.detail, fileName);
-            return std::nullopt;
         case ReadStatus::Unreadable:
             break;
     }
-
     LogLoadFailure(main.detail, fileName);
-    MoveAside(folder, fileName);
+    const bool mainPresent = main.status != ReadStatus::Missing;
+    // Bytes that were read are copied aside and the file is replaced whole later on (a link
+    // stays a link); a folder or a file that cannot be read has to leave its place.
+    const bool copyMain = main.status == ReadStatus::Unreadable && main.whole;
 
-    const std::string backupName = BackupName(fileName);
     FileRead backup = ReadStoredFile(folder / fs::path(backupName));
-    switch (backup.status) {
-        case ReadStatus::Missing:
-        case ReadStatus::Null:
-            return std::nullopt;
-        case ReadStatus::Inaccessible:
+    CheckUsable(backup, usable, folder / fs::path(backupName));
+    if (backup.status != ReadStatus::Record) {
+        if (mainPresent) {
+            KeepUnreadable(folder, fileName, main, copyMain && IsLink(folder / fs::path(fileName)));
+        }
+        if (backup.status == ReadStatus::Inaccessible || backup.status == ReadStatus::Unreadable) {
             LogLoadFailure(backup.detail, backupName);
-            return std::nullopt;
-        case ReadStatus::Unreadable:
-            LogLoadFailure(backup.detail, backupName);
-            MoveAside(folder, backupName);
-            return std::nullopt;
-        case ReadStatus::Record:
-            break;
+            KeepUnreadable(folder, backupName, backup, false);
+        }
+        return std::nullopt;
     }
 
-    engine::Log::Infof("Loaded \"{}\" in place of the unreadable \"{}\"", backupName, fileName);
-    // Put the record back under the file's own name: otherwise the next start would find no
-    // file, fall back to defaults and let the following save copy those over the backup.
-    if (auto error = WriteFileAtomically(folder, fileName, backup.bytes)) {
+    // Put the record back under the file's own name: otherwise the next save would copy
+    // whatever stands there over the backup. The unusable file is kept first (and never
+    // replaced when that fails), and a file is only ever replaced whole, so a kill at any
+    // point leaves the backup and either the old or the restored file.
+    const bool kept = !mainPresent || KeepUnreadable(folder, fileName, main, copyMain);
+    if (auto error = kept ? WriteFileAtomically(folder, fileName, backup.bytes) : std::nullopt) {
         engine::Log::Errorf("Could not restore \"{}\" from \"{}\": {}", fileName, backupName,
                             *error);
     }
+    engine::Log::Infof("Loaded \"{}\" in place of the {} \"{}\"", backupName,
+                       mainPresent ? "unreadable" : "missing", fileName);
     return std::move(backup.record);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The stored files of the game: one GameSaveArray per file in the persistent data folder.
 //
-// Saving is crash-safe: the new bytes go to "<name>.tmp" in the same folder, are flushed to
-// disk and then renamed over "<name>", so the old file stays whole until the new one is
-// complete. A file that cannot be decoded is moved aside to "<name>.unreadable" and the
-// backup "Backup_<name>" is read in its place.
+// Saving is crash-safe: the new bytes go to "<name>.tmp" beside the file, are flushed to disk
+// and then renamed over it, so the old file stays whole until the new one is complete (a
+// symbolic link at "<name>" is written through and stays a link). A missing file, one that
+// cannot be decoded or read, or a folder in its place gives way to the backup "Backup_<name>";
+// whatever stood there is kept as "<name>.unreadable" ("<name>.unreadable.2", ... when that
+// name is taken).
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,12 +58,18 @@ class GameSaveFile {
     /// "Backup_" followed by the file name.
     static std::string BackupName(std::string_view fileName);
 
-    /// Reads `fileName` in `folder`. Gives no record for a missing file (two log lines), a stored
-    /// null object (no log lines), or an unreadable file whose backup gives none either. An
-    /// unreadable file is moved aside at once; a record read from the backup is also written
-    /// back as `fileName`, so the next start finds it.
-    static std::optional<GameSaveArray> Load(const std::filesystem::path& folder,
-                                             std::string_view fileName);
+    /// Reads `fileName` in `folder`, after removing the temporary files of a save that was
+    /// killed. Gives no record for a stored null object (no log lines), or a missing or
+    /// unusable file (two log lines) whose backup gives none either. When the backup gives a
+    /// record, it is also written back as `fileName`, so the next start finds it: an unusable
+    /// file is first copied aside and then replaced whole (a folder or a file that cannot be
+    /// read is moved aside). Without a backup record an unusable file is moved aside at once
+    /// (a link to it is left in place, its bytes copied, to be written through later).
+    /// With `usable`, a file holding a null object or a record that `usable` refuses (another
+    /// kind of file copied in its place) counts as unusable too, and so gives way to the backup.
+    static std::optional<GameSaveArray> Load(
+        const std::filesystem::path& folder, std::string_view fileName,
+        const std::function<bool(const GameSaveArray&)>& usable = nullptr);
 
     /// Writes `save` as `fileName` in `folder`, crash-safe. With KeepPrevious the current file
     /// is first copied to its backup name. Returns false (and logs why) when anything in that
