@@ -13,7 +13,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core)
 # Building and checking the Debian package (tests/install, .ci/run); its fonts come with it.
-packages+=(dpkg-dev file lintian desktop-file-utils appstream fonts-noto-cjk)
+packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

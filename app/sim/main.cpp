@@ -40,9 +40,11 @@ options of run:
   --seed K                   random seed, 0 to 4294967295 (default 1)
   --start normal|chaos|none  the goal screen's button to press (default normal)
   --input FILE               scripted input, one action a line (see the manual page)
-  --bot basic                let the built-in player tap the lights
+  --bot basic|late           let the built-in player tap the lights (late: 1.5 s slow
+                             to react to a waiting car or a wreck)
   --events                   every event as a JSON line on stdout, then the summary
   --screenshot T:FILE        save the frame at T seconds as a PNG (may repeat)
+  --size WxH                 screen size in pixels, such as 720x1280 (default 1280x720)
   --data-dir DIR             data folder (default: a fresh temporary one, removed at exit)
   --locale ll_RR             language and region of the texts (default en_US)
   --verbose                  copy the game's log to stderr

@@ -169,6 +169,7 @@ TEST(WindowPlacementStore, SizePlaceAndFullscreenComeBackNextRun) {
     fs::create_directories(data);
     Platform::SetDataFolder(data.string());
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     {
         Engine e;
         WindowOptions o;
