@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Veloran, builds it, and then either starts the game or runs every test.
 #   bash setup.sh play    install, build (release) and start the game in a window
-#   bash setup.sh test    install, build (release) and run every test (unit, scenario, content check)
+#   bash setup.sh test    install, build (release) and run every test (unit, scenario, content check),
+#                         then a short soak of the simulator built with the sanitizers
 #   bash setup.sh build   install and build only
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -34,5 +35,10 @@ case "$mode" in
     export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
     ctest --preset all
     ./build/release/app/sim/veloran-sim validate content
+    # The soak smoke under AddressSanitizer and UndefinedBehaviorSanitizer: the bot replays a
+    # few levels with the sanitized simulator.
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan --target veloran-sim sim_soak_tests
+    ctest --preset asan -R SimSoak
     ;;
 esac

@@ -61,7 +61,19 @@ int ListCommand(const std::vector<std::string>& args) {
                    stderr);
         return 2;
     }
+    std::string lastError;
+    const int sink = engine::Log::AddSink([&](engine::LogLevel level, std::string_view text) {
+        if (level == engine::LogLevel::Error) lastError = text;
+    });
     e.LoadSceneNow(options.scene);
+    engine::Log::RemoveSink(sink);
+    if (!e.ActiveSceneLoaded()) {
+        std::fputs(fmt::format("veloran-sim list: scene {} ({}) did not load: {}\n", options.scene,
+                               e.ActiveScenePath(), lastError)
+                       .c_str(),
+                   stderr);
+        return 1;
+    }
 
     std::function<void(const engine::GameObject&, const std::string&)> print =
         [&](const engine::GameObject& o, const std::string& prefix) {

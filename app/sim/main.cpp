@@ -55,8 +55,9 @@ options of run and list:
   -h, --help                 show this help and exit
   --version                  print the version and exit
 
-Exit status: 0 done, 1 content problems (validate) or an internal failure,
-2 bad arguments (one line on stderr names the problem).
+Exit status: 0 done, 1 content problems (validate), a scene that did not load,
+a screenshot not written or an internal failure, 2 bad arguments (one line on
+stderr names the problem).
 )";
 
 int BadUsage(const std::string& why) {

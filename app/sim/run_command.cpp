@@ -2,6 +2,7 @@
 // scripted input or the built-in bot, and writes what happened as an event log (JSON Lines).
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "Game/SavedData/GameProgress.h"
 #include "Game/SavedData/LevelState.h"
 #include "Game/SceneLoader.h"
+#include "ViruVeveva/FileUtils/Nrbf.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "boot.h"
 #include "commands.h"
@@ -72,11 +74,20 @@ const char* StatusName(Veloran::EndGameInfo::EndGameStatus s) {
     return "Failure";
 }
 
-/// The state stored for the current level, by name ("" when there is none).
+/// The state the progress file on disk holds for the current level, by name ("" when the file
+/// is missing, unreadable or holds nothing for it). Read from the file, not from memory, so a
+/// save that failed shows as such.
 std::string StoredLevelState() {
     const int level = Veloran::SceneLoader::CurrentLevelIndex();
-    const auto& states = Veloran::SavedData::GameProgress::StarsReceived;
-    if (!states || level < 0 || level >= static_cast<int>(states->size())) return "";
+    const std::optional<std::string> bytes = engine::Platform::ReadFile(
+        engine::Platform::DataPath(std::string(Veloran::SavedData::GameProgress::FileName)));
+    if (!bytes || level < 0) return "";
+    const auto decoded = ViruVeveva::FileUtils::Nrbf::ReadSaveGraph(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    const auto* states =
+        decoded.Ok() ? std::get_if<std::vector<Veloran::SavedData::LevelState>>(&*decoded.graph)
+                     : nullptr;
+    if (!states || level >= static_cast<int>(states->size())) return "";
     return Veloran::SavedData::LevelStateToText((*states)[static_cast<size_t>(level)]);
 }
 
@@ -93,7 +104,17 @@ struct Run {
     int carsSpawned = 0;
     std::optional<double> endedAt;
     int stars = 0;
-    std::string saved;
+    std::string lastError;     // the last error logged, the reason a scene did not load
+    std::string sceneFailure;  // set when a scene the game switched to did not load
+    bool screenshotFailed = false;
+
+    /// A new scene is a new level: the summary reports the last one played.
+    void NewScene() {
+        cars.clear();
+        carsSpawned = 0;
+        endedAt.reset();
+        stars = 0;
+    }
 
     void Write(std::string_view kind, std::string_view name, const EventLog::Fields& f) {
         log.SetGameTime(engine.Time().time);
@@ -118,6 +139,7 @@ struct Run {
         }
         auto it = cars.find(car);
         EventLog::Fields out = EventLog::Fields::object();
+
         out["car"] = car;
         out["lane"] = it != cars.end() ? it->second.lane : f.value("lane", std::string());
         out["template"] =
@@ -126,6 +148,8 @@ struct Run {
         for (auto i = f.begin(); i != f.end(); ++i)
             if (!out.contains(i.key())) out[i.key()] = i.value();
         f = std::move(out);
+        // A car that leaves is forgotten; a pooled car that comes back spawns again.
+        if (e.name == "despawn" && it != cars.end()) cars.erase(it);
     }
 
     void LevelCompleted(EventLog::Fields& f) {
@@ -142,8 +166,7 @@ struct Run {
         out["chaosUnlocked"] = info.ChaosModeUnlocked;
         stars = f.value("stars", 0);
         out["stars"] = stars;
-        saved = StoredLevelState();
-        out["saved"] = saved;
+        out["saved"] = StoredLevelState();
         for (auto i = f.begin(); i != f.end(); ++i)
             if (!out.contains(i.key())) out[i.key()] = i.value();
         f = std::move(out);
@@ -156,15 +179,14 @@ class Starter {
   public:
     Starter(engine::Engine& e, EventLog& log, StartMode mode) : engine(e), log(log), mode(mode) {}
 
+    /// Call on every scene change, a replay of the same level included.
+    void SceneChanged() {
+        pending = true;
+        framesSeen = 0;
+    }
     /// Call before each frame (after at least one frame of the scene has run).
     void BeforeFrame() {
-        if (mode == StartMode::None) return;
-        if (engine.ActiveSceneIndex() != scene) {
-            scene = engine.ActiveSceneIndex();
-            pending = true;
-            framesSeen = 0;
-        }
-        if (!pending) return;
+        if (mode == StartMode::None || !pending) return;
         if (framesSeen++ == 0) return;  // the screen's first frame has not run yet
         pending = false;
 #ifdef VELORAN_SIM_GOALSCREEN
@@ -197,7 +219,6 @@ class Starter {
     engine::Engine& engine;
     EventLog& log;
     StartMode mode;
-    int scene = -2;
     bool pending = false;
     int framesSeen = 0;
 };
@@ -230,16 +251,25 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         return BadArguments(fmt::format("--scene {}: the build has {} scenes (0 to {})",
                                         options.scene, e.SceneCount(), e.SceneCount() - 1));
 
-    Run run{options, e, log, {}, 0, std::nullopt, 0, ""};
+    Run run{options, e, log};
     const int sink = engine::Log::AddSink([&](engine::LogLevel level, std::string_view text) {
+        if (level == engine::LogLevel::Error) run.lastError = text;
         EventLog::Fields f = EventLog::Fields::object();
         f["text"] = text;
         run.Write("log", engine::LogLevelName(level), f);
     });
     ViruVeveva::GameEvents::SetListener(
         [&](const ViruVeveva::GameEvent& ev) { run.OnGameEvent(ev); });
+    Pointer pointer(e, log, options.fps);
+    for (const Action& a : script) pointer.Queue(a);
+    std::optional<BasicBot> bot;
+    if (options.bot == "basic") bot.emplace(e, pointer);
+    if (options.bot == "late") bot.emplace(e, pointer, BasicBot::LateReaction);
+    Starter starter(e, log, options.start);
     bool firstScene = true;
     e.AddSceneChangedListener([&](int, int index) {
+        starter.SceneChanged();
+        if (bot) bot->SceneChanged();
         EventLog::Fields f = EventLog::Fields::object();
         f["index"] = index;
         f["path"] = e.ActiveScenePath();
@@ -247,24 +277,22 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         // changes) when their objects have been built.
         if (!firstScene) run.Write("scene", "load", f);
         firstScene = false;
+        run.NewScene();
         run.Write("scene", "active", f);
+        if (!e.ActiveSceneLoaded() && run.sceneFailure.empty())
+            run.sceneFailure = fmt::format("scene {} ({}) did not load: {}", index,
+                                           e.ActiveScenePath(), run.lastError);
     });
 
-    Pointer pointer(e, log, options.fps);
-    for (const Action& a : script) pointer.Queue(a);
-    std::optional<BasicBot> bot;
-    if (options.bot == "basic") bot.emplace(e, pointer);
-    if (options.bot == "late") bot.emplace(e, pointer, BasicBot::LateReaction);
-    Starter starter(e, log, options.start);
     engine::Renderer* camera = e.FindSystem<engine::Renderer>();
     if (camera) camera->SetDrawEachFrame(false);
     auto shoot = [&](const Screenshot& shot) {
         std::shared_ptr<engine::TextureData> image = camera->CaptureFrame();
-        if (!image || !engine::SavePng(*image, shot.file))
-            std::fputs(
-                fmt::format("veloran-sim run: screenshot \"{}\" was not written\n", shot.file)
-                    .c_str(),
-                stderr);
+        if (image && engine::SavePng(*image, shot.file)) return;
+        run.screenshotFailed = true;
+        std::fputs(
+            fmt::format("veloran-sim run: screenshot \"{}\" was not written\n", shot.file).c_str(),
+            stderr);
     };
 
     const double limit = options.untilEnd && !options.secondsGiven ? 24 * 3600.0 : options.seconds;
@@ -282,6 +310,12 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         run.Write("scene", "load", f);
     }
     e.LoadSceneNow(options.scene);
+    if (!run.sceneFailure.empty()) {
+        ViruVeveva::GameEvents::SetListener(nullptr);
+        engine::Log::RemoveSink(sink);
+        std::fputs(fmt::format("veloran-sim run: {}\n", run.sceneFailure).c_str(), stderr);
+        return 1;
+    }
     const double loadSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
@@ -298,7 +332,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         while (camera && nextShot < shots.size() && shots[nextShot].time <= t + 1e-9)
             shoot(shots[nextShot++]);
         if (bot) bot->Think(static_cast<double>(frame + 1) / options.fps);
-        if (engine::Platform::QuitRequested()) {
+        if (engine::Platform::QuitRequested() || !run.sceneFailure.empty()) {
             ++frame;
             break;
         }
@@ -325,8 +359,10 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     s["angry"] = gm ? gm->GetAngryCount() : 0;
     s["accidents"] = gm ? gm->GetAccidentCount() : 0;
     s["status"] = gm && gm->LastResult() ? StatusName(gm->LastResult()->Status) : "running";
+    s["scene"] = e.ActiveSceneIndex();
     s["stars"] = run.stars;
-    s["saved"] = run.saved;
+    // What the progress file holds for the level now, read back from it.
+    s["saved"] = StoredLevelState();
     s["cars_spawned"] = run.carsSpawned;
     s["sim_seconds"] = static_cast<double>(frame) / options.fps;
     s["wall_seconds"] = wall;
@@ -338,7 +374,11 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
     engine::Log::RemoveSink(sink);
     log.WriteSummary(s, stdout);
     game.reset();
-    return 0;
+    if (!run.sceneFailure.empty()) {
+        std::fputs(fmt::format("veloran-sim run: {}\n", run.sceneFailure).c_str(), stderr);
+        return 1;
+    }
+    return run.screenshotFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -355,6 +395,16 @@ int RunCommand(const std::vector<std::string>& args) {
         if (!std::filesystem::is_directory(options.contentDir, ec))
             return BadArguments(
                 fmt::format("--content-dir \"{}\" is not a folder", options.contentDir));
+    }
+
+    for (const Screenshot& shot : options.screenshots) {
+        std::filesystem::path folder = std::filesystem::path(shot.file).parent_path();
+        if (folder.empty()) folder = ".";
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
+            return BadArguments(
+                fmt::format("--screenshot \"{}\": the folder \"{}\" cannot be written", shot.file,
+                            folder.string()));
     }
 
     engine::Log::SetStderr(options.verbose);

@@ -48,8 +48,8 @@ void BasicBot::Survey() {
 }
 
 void BasicBot::Think(double now) {
-    if (engine.ActiveSceneIndex() != scene) {
-        scene = engine.ActiveSceneIndex();
+    if (!surveyed) {
+        surveyed = true;
         Survey();
     }
     // A junction stays busy while any of its lights is open, and a little after.
@@ -65,7 +65,6 @@ void BasicBot::Think(double now) {
     if (!gm || !gm->LevelActive() || gm->GamePaused() || !gm->ProcessInput()) return;
 
     // What the cars show: crashed ones, and the scoring cars standing at a light.
-    std::vector<Veloran::Cars*> cars = engine.FindAll<Veloran::Cars>();
     Veloran::Cars* crashed = nullptr;
     std::map<int32_t, double> stillWaiting, stillCrashed;
     struct Waiter {
@@ -73,8 +72,9 @@ void BasicBot::Think(double now) {
         engine::GameObject* light;
     };
     std::vector<Waiter> waiters;
-    for (Veloran::Cars* car : cars) {
-        if (!car->Enabled()) continue;
+    for (const engine::Ref<Veloran::Cars>& ref : gm->SpawnedCars()) {
+        Veloran::Cars* car = ref.Get();
+        if (!car || !car->Enabled() || !car->Object().ActiveInHierarchy()) continue;
         const Veloran::CarStatus s = car->CurrentCarStatus();
         if (s == Veloran::CarStatus::Damaged) {
             const int32_t id = car->Object().InstanceId();
@@ -98,7 +98,7 @@ void BasicBot::Think(double now) {
     waitingSince.swap(stillWaiting);
     crashedSince.swap(stillCrashed);
 
-    if (!pointer.Idle()) return;
+    if (!pointer.FreeFor("bot", now)) return;
     if (crashed) {
         Action a;
         a.kind = Action::Kind::Hold;

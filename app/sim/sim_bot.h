@@ -39,6 +39,9 @@ class BasicBot {
         : engine(e), pointer(pointer), reaction(reaction) {}
     /// Looks at the scene after a frame and queues at most one action.
     void Think(double now);
+    /// Call on every scene change (a replay of the same level included): the lights are
+    /// looked for again.
+    void SceneChanged() { surveyed = false; }
 
   private:
     struct Light {
@@ -47,8 +50,8 @@ class BasicBot {
     };
     engine::Engine& engine;
     Pointer& pointer;
+    bool surveyed = false;
     double reaction = 0;
-    int scene = -2;
     std::vector<Light> lights;
     std::vector<double> junctionOpenUntil;   // per junction: busy until this time
     std::map<int32_t, double> waitingSince;  // car object id -> first seen waiting

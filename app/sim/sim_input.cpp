@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -148,6 +149,19 @@ engine::GameObject* FindObject(engine::Engine& e, const std::string& pathOrName)
         if (!root->IsDestroyed())
             if (engine::GameObject* hit = walk(root, "")) return hit;
     return byName;
+}
+
+void Pointer::Queue(Action a) {
+    auto at = std::upper_bound(queue.begin(), queue.end(), a.time,
+                               [](double t, const Action& q) { return t < q.time; });
+    queue.insert(at, std::move(a));
+}
+
+bool Pointer::FreeFor(const std::string& source, double now) const {
+    if (down) return false;
+    for (const Action& a : queue)
+        if (a.source == source || FrameOf(a.time) <= FrameOf(now)) return false;
+    return true;
 }
 
 uint64_t Pointer::FrameOf(double t) const {

@@ -40,9 +40,12 @@ class Pointer {
   public:
     Pointer(engine::Engine& e, EventLog& log, double fps) : engine(e), log(log), fps(fps) {}
 
-    void Queue(Action a) { queue.push_back(std::move(a)); }
-    /// Nothing pending and the pointer up.
-    bool Idle() const { return queue.empty() && !down; }
+    /// Queues in time order, after the actions of the same time queued before.
+    void Queue(Action a);
+    /// Whether `source` may start something now: the pointer is up, none of that source's
+    /// actions are waiting and no other action is due by `now`. The script and the bot share
+    /// the pointer this way: each acts in the other's pauses.
+    bool FreeFor(const std::string& source, double now) const;
     bool Down() const { return down; }
     /// Queues this frame's input events; call before each frame with its index.
     void BeforeFrame(uint64_t frame);

@@ -44,7 +44,8 @@ struct ListOptions {
 
 bool ParseListOptions(const std::vector<std::string>& args, ListOptions& out, std::string& error);
 
-/// A whole-string number; none on trailing text, empty text or overflow.
+/// A whole-string decimal number ("12", "-0.5", "3e2"); none on trailing text, empty text,
+/// overflow or any other notation (hexadecimal, "inf", "nan").
 std::optional<double> ParseNumber(const std::string& text);
 std::optional<long long> ParseInteger(const std::string& text);
 

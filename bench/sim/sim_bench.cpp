@@ -3,11 +3,13 @@
 // summary line, start-up excluded) with the ratio game seconds / wall seconds. A second case
 // takes a PNG every 10 game seconds and reports the extra cost per screenshot.
 //
-// The last scene measured is the crossing level of tests/sim/fixtures.
+// A third case replays the first level hundreds of times and reports the memory each replay
+// adds. The last scene measured is the crossing level of tests/sim/fixtures.
 // VELORAN_SIM_BENCH_SECONDS sets the game seconds (default 300; ctest's short run uses the
 // default too, about a second per scene at the target speed).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +142,60 @@ void BM_SimScreenshots(benchmark::State& state) {
     state.counters["wall_s_rendered"] = withShots / static_cast<double>(state.iterations());
 }
 
+/// Runs the simulator with --events; answers the peak resident size in KB (-1 on failure) and
+/// counts the scenes made active.
+long RunForPeak(const std::string& args, int& scenes) {
+    const std::string out =
+        (std::filesystem::temp_directory_path() / fmt::format("sim-bench-{}.jsonl", getpid()))
+            .string();
+    const std::string cmd = fmt::format("exec '{}' run --content-dir '{}' {} --events > '{}'",
+                                        VELORAN_SIM_BINARY, Content().root, args, out);
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    scenes = 0;
+    std::ifstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        scenes += line.find(R"("kind":"scene","name":"active")") != std::string::npos;
+    std::filesystem::remove(out);
+    return usage.ru_maxrss;
+}
+
+/// Memory over many replays of the first level: the bot plays, a script presses "PlayAgain"
+/// every 5 s (only the end screen's button answers). The same script drives a short and a long
+/// run; the difference of their peaks per extra replay should stay near zero.
+void BM_SimReplays(benchmark::State& state) {
+    const std::string script =
+        (std::filesystem::temp_directory_path() / "sim-bench-replays.txt").string();
+    const int shortReplays = 40, longReplays = static_cast<int>(state.range(0));
+    {
+        std::ofstream s(script);
+        for (int i = 0; i < longReplays * 10; ++i) s << (i * 5 + 3) << " click PlayAgain\n";
+    }
+    const std::string common = fmt::format("--scene 3 --bot basic --input '{}'", script);
+    for (auto _ : state) {
+        int a = 0, b = 0;
+        const long small = RunForPeak(common + fmt::format(" --seconds {}", shortReplays * 50), a);
+        const long large = RunForPeak(common + fmt::format(" --seconds {}", longReplays * 50), b);
+        if (small < 0 || large < 0 || b <= a) {
+            state.SkipWithError("veloran-sim run failed");
+            return;
+        }
+        state.counters["replays"] = b - 1;
+        state.counters["peak_kb"] = static_cast<double>(large);
+        state.counters["bytes_per_replay"] = 1024.0 * static_cast<double>(large - small) / (b - a);
+    }
+    std::filesystem::remove(script);
+}
+
 void Scenes(benchmark::internal::Benchmark* b) {
     for (int i = 0; i < SceneCount(); ++i) b->Arg(i);
 }
@@ -149,6 +205,7 @@ BENCHMARK(BM_SimBotLevel)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_SimReplays)->Arg(200)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_SimScreenshots)
     ->Apply(Scenes)
     ->UseManualTime()

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/anim/anim.h"
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 
 namespace engine::anim {
@@ -83,9 +84,10 @@ int Controller::FindTrigger(int id) const {
 
 std::shared_ptr<const Controller> Controller::Parse(std::string_view text,
                                                     const std::string& sourceName) {
-    json doc = json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded()) {
-        Log::Errorf("Animation controller '{}': not valid JSON", sourceName);
+    json doc;
+    std::string jsonError;
+    if (!ParseJson(text, doc, jsonError)) {
+        Log::Errorf("Animation controller '{}': {}", sourceName, jsonError);
         return nullptr;
     }
     auto c = std::make_shared<Controller>();

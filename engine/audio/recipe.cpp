@@ -53,6 +53,8 @@
 #include <optional>
 #include <set>
 
+#include "engine/core/json.h"
+
 namespace engine::audio_detail {
 
 namespace {
@@ -326,11 +328,8 @@ void Render(const Tone& t, int rate, int channels, std::vector<double>& mix) {
 
 SynthResult SynthesizeRecipe(std::string_view text, bool render) {
     SynthResult out;
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-        out.error = "not valid JSON";
-        return out;
-    }
+    json root;
+    if (!ParseJson(text, root, out.error)) return out;
     try {
         Fields top(root, "recipe", out.warnings,
                    {"sampleRate", "channels", "length", "wrapTail", "gain", "normalize", "layers"});
@@ -421,6 +420,9 @@ SynthResult SynthesizeRecipe(std::string_view text, bool render) {
         out.sampleRate = rate;
     } catch (const RecipeError& e) {
         out.error = e.text;
+        out.samples.clear();
+    } catch (const json::exception& e) {
+        out.error = fmt::format("malformed entry ({})", e.what());
         out.samples.clear();
     }
     return out;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json.h"
 #include "engine/platform/platform.h"
 
 namespace engine {
@@ -44,8 +45,11 @@ FolderCloudSave::FolderCloudSave(Options options)
     std::error_code ec;
     if (!std::filesystem::exists(sessionFile, ec)) return;
     std::optional<std::string> text = Platform::ReadFile(sessionFile);
-    nlohmann::json j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-    if (j.is_object() && j.contains("signedIn") && j["signedIn"].is_boolean())
+    nlohmann::json j;
+    std::string jsonError;
+    if (text && !ParseJson(*text, j, jsonError))
+        Log::Warningf("cloud session file {} is damaged ({}); signed out", sessionFile, jsonError);
+    else if (j.is_object() && j.contains("signedIn") && j["signedIn"].is_boolean())
         signedIn = j["signedIn"].get<bool>();
     else
         Log::Warningf("cloud session file {} is damaged; signed out", sessionFile);
@@ -81,6 +85,12 @@ std::string FolderCloudSave::Get(const std::string& name) const {
 }
 
 void FolderCloudSave::Set(const std::string& name, std::string value) {
+    // The account is a JSON file, which holds UTF-8 text only.
+    if (!IsUtf8(name) || !IsUtf8(value)) {
+        Log::Errorf("cloud: variable \"{}\" not stored: its name or text is not UTF-8",
+                    EscapeNonUtf8(name));
+        return;
+    }
     values[name] = value;
     unsent[name] = std::move(value);
 }
@@ -95,7 +105,12 @@ bool FolderCloudSave::ReadAccount(std::map<std::string, std::string>& out) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return true;  // a fresh account: no variables
     std::optional<std::string> text = Platform::ReadFile(file);
-    nlohmann::json j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    nlohmann::json j;
+    std::string jsonError;
+    if (text && !ParseJson(*text, j, jsonError)) {
+        Log::Warningf("cloud account file {}: {}", file, jsonError);
+        return false;
+    }
     if (!j.is_object() || !j.contains("variables") || !j["variables"].is_object()) return false;
     for (auto it = j["variables"].begin(); it != j["variables"].end(); ++it) {
         if (!it->is_string()) return false;

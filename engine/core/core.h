@@ -6,6 +6,8 @@
 //   object.h   GameObject and Component, with the lifecycle order written at the top
 //   routine.h  Routine coroutines and the Wait functions
 //   engine.h   Engine (objects, time, random, input, scenes, systems, frame), drivers
+//   json.h     ParseJson, reading JSON text with a located problem line (included by the
+//              readers of JSON only, not from here)
 #include "engine/core/engine.h"
 #include "engine/core/handle.h"
 #include "engine/core/log.h"

@@ -682,8 +682,9 @@ void Engine::SwitchScene(int buildIndex) {
     activeScene = buildIndex;
     BeginBatch();
     if (sceneLoader) {
-        sceneLoader(*this, buildIndex, buildList[buildIndex]);
+        activeSceneLoaded = sceneLoader(*this, buildIndex, buildList[buildIndex]);
     } else {
+        activeSceneLoaded = true;
         Log::Warningf("No scene loader is set; scene {} is empty.", buildIndex);
     }
     EndBatch();

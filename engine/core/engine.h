@@ -206,6 +206,9 @@ class Engine {
     void SetSceneLoader(SceneLoaderFn loader);
     int SceneCount() const { return static_cast<int>(buildList.size()); }
     int ActiveSceneIndex() const { return activeScene; }
+    /// False when the loader of the active scene reported that its file could not be loaded
+    /// (the scene is then empty); true before the first load.
+    bool ActiveSceneLoaded() const { return activeSceneLoaded; }
     /// File path of the active scene ("" before the first load).
     const std::string& ActiveScenePath() const;
     const std::string& ScenePath(int buildIndex) const;
@@ -257,6 +260,7 @@ class Engine {
     std::vector<std::string> buildList;
     SceneLoaderFn sceneLoader;
     int activeScene = -1;
+    bool activeSceneLoaded = true;
     size_t liveObjects = 0;
     int32_t nextInstanceId = 1;
     Engine* previousEngine = nullptr;

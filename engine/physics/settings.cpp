@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/json.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -73,8 +74,10 @@ std::string Parse(const std::string& path, LayerTable& out) {
     if (!in) return "cannot be opened";
     std::stringstream ss;
     ss << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return "is not a valid JSON object";
+    nlohmann::json j;
+    std::string jsonError;
+    if (!ParseJson(ss.str(), j, jsonError)) return "has " + jsonError;
+    if (!j.is_object()) return "is not a valid JSON object";
     const auto layers = j.find("layers");
     if (layers == j.end() || !layers->is_array()) return "has no \"layers\" array";
     if (layers->size() > static_cast<size_t>(kLayers))

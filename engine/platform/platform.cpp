@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 
 namespace fs = std::filesystem;
@@ -329,9 +330,9 @@ PrefStore& LoadedPrefs() {
     if (!text) {
         problem = "cannot be read";
     } else {
-        parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (parsed.is_discarded())
-            problem = "is not valid JSON";
+        std::string jsonError;
+        if (!ParseJson(*text, parsed, jsonError))
+            problem = "has " + jsonError;
         else if (!parsed.is_object())
             problem = "does not hold an object";
     }
@@ -357,6 +358,15 @@ void WritePrefs(PrefStore& p) {
 
 template <typename T>
 void SetValue(std::string_view key, T value) {
+    // The store is a JSON file, which holds UTF-8 text only; anything else is refused here
+    // rather than lost with the whole file when it is written.
+    bool text = IsUtf8(key);
+    if constexpr (std::is_same_v<T, std::string>) text = text && IsUtf8(value);
+    if (!text) {
+        Log::Errorf("preference \"{}\" not stored: its name or text is not UTF-8",
+                    EscapeNonUtf8(key));
+        return;
+    }
     PrefStore& p = LoadedPrefs();
     std::string k(key);
     auto it = p.values.find(k);

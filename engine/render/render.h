@@ -114,6 +114,13 @@ class SpriteLibrary {
     SpritePtr Load(const std::string& path);
     /// Builds a sprite from a JSON definition text (the same format as the files).
     SpritePtr FromJson(const std::string& name, std::string_view json);
+    /// What was wrong with the sprite loaded as `path` ("" when it loaded as written): the
+    /// reason it is a placeholder, or a value that was replaced by a safe one.
+    std::string Problem(const std::string& path) const;
+    /// Largest width or height of a sprite, in world units, and the pixels per world unit
+    /// allowed in its definition.
+    static constexpr float MaxSize = 1000;
+    static constexpr float MaxPixelsPerUnit = 1024;
     /// A plain white square of 1 x 1 world units.
     SpritePtr WhiteSquare();
     /// The magenta placeholder.
@@ -125,6 +132,7 @@ class SpriteLibrary {
     std::string contentRoot;
     float rasterScale = 1;
     std::unordered_map<std::string, SpritePtr> cache;
+    std::unordered_map<std::string, std::string> problems;
     SpritePtr white, placeholder;
 };
 

@@ -2,8 +2,11 @@
 #include <SDL.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/render.h"
 
@@ -47,10 +50,24 @@ class SdlBackend : public RenderBackend {
         const auto* verts = reinterpret_cast<const SDL_Vertex*>(list.Vertices().data());
         int vertexCount = static_cast<int>(list.Vertices().size());
         const int* idx = list.SortedIndices().data();
+        const ClipBand band = Band();
         for (const DrawBatch& b : list.Batches()) {
             SDL_Texture* tex = b.texture ? TextureFor(*b.texture) : nullptr;
-            SDL_RenderGeometry(renderer, tex, verts, vertexCount, idx + b.firstIndex,
-                               static_cast<int>(b.indexCount));
+            const int* first = idx + b.firstIndex;
+            if (Inside(list.Vertices(), first, b.indexCount, band)) {
+                SDL_RenderGeometry(renderer, tex, verts, vertexCount, first,
+                                   static_cast<int>(b.indexCount));
+                continue;
+            }
+            // Geometry far outside the frame (a huge sprite, a far-off object) is cut to a band
+            // around it first: SDL's rasterizers are not made for such coordinates. The part
+            // inside looks the same, as colours and texture coordinates are linear on screen.
+            ClipBatch(list.Vertices(), first, b.indexCount, band);
+            if (!clippedIndices.empty())
+                SDL_RenderGeometry(renderer, tex,
+                                   reinterpret_cast<const SDL_Vertex*>(clipped.data()),
+                                   static_cast<int>(clipped.size()), clippedIndices.data(),
+                                   static_cast<int>(clippedIndices.size()));
         }
         if (++frames % 120 == 0) Prune();
     }
@@ -73,6 +90,91 @@ class SdlBackend : public RenderBackend {
     }
 
   private:
+    /// The area geometry is kept within: the frame with one frame's margin on every side.
+    struct ClipBand {
+        float x0, y0, x1, y1;
+    };
+    ClipBand Band() const {
+        const float w = static_cast<float>(std::max(Width(), 1));
+        const float h = static_cast<float>(std::max(Height(), 1));
+        return {-w, -h, 2 * w, 2 * h};
+    }
+    static bool InBand(const DrawVertex& v, const ClipBand& band) {
+        return v.position.x >= band.x0 && v.position.x <= band.x1 && v.position.y >= band.y0 &&
+               v.position.y <= band.y1;  // false for NaN too
+    }
+    static bool Inside(const std::vector<DrawVertex>& v, const int* index, uint32_t count,
+                       const ClipBand& band) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (!InBand(v[static_cast<size_t>(index[i])], band)) return false;
+        return true;
+    }
+    static DrawVertex Lerp(const DrawVertex& a, const DrawVertex& b, float t) {
+        auto mix = [t](uint8_t x, uint8_t y) {
+            return static_cast<uint8_t>(std::lround(x + (static_cast<float>(y) - x) * t));
+        };
+        DrawVertex o;
+        o.position = a.position + (b.position - a.position) * t;
+        o.uv = a.uv + (b.uv - a.uv) * t;
+        o.r = mix(a.r, b.r);
+        o.g = mix(a.g, b.g);
+        o.b = mix(a.b, b.b);
+        o.a = mix(a.a, b.a);
+        return o;
+    }
+    /// Cuts each triangle of the batch to the band (one edge of the band after the other) and
+    /// fans what is left into `clipped` and `clippedIndices`. Triangles with a coordinate that
+    /// is not finite are dropped.
+    void ClipBatch(const std::vector<DrawVertex>& v, const int* index, uint32_t count,
+                   const ClipBand& band) {
+        clipped.clear();
+        clippedIndices.clear();
+        std::vector<DrawVertex> poly, next;
+        for (uint32_t i = 0; i + 2 < count; i += 3) {
+            poly = {v[static_cast<size_t>(index[i])], v[static_cast<size_t>(index[i + 1])],
+                    v[static_cast<size_t>(index[i + 2])]};
+            bool finite = true;
+            for (const DrawVertex& p : poly)
+                finite &= std::isfinite(p.position.x) && std::isfinite(p.position.y);
+            if (!finite) continue;
+            // Distance inside each edge of the band: x - x0, x1 - x, y - y0, y1 - y.
+            for (int edge = 0; edge < 4 && !poly.empty(); ++edge) {
+                auto inside = [&](const DrawVertex& p) {
+                    switch (edge) {
+                        case 0:
+                            return p.position.x - band.x0;
+                        case 1:
+                            return band.x1 - p.position.x;
+                        case 2:
+                            return p.position.y - band.y0;
+                        default:
+                            return band.y1 - p.position.y;
+                    }
+                };
+                next.clear();
+                for (size_t k = 0; k < poly.size(); ++k) {
+                    const DrawVertex& a = poly[k];
+                    const DrawVertex& b = poly[(k + 1) % poly.size()];
+                    const float da = inside(a), db = inside(b);
+                    if (da >= 0) next.push_back(a);
+                    if ((da >= 0) != (db >= 0)) next.push_back(Lerp(a, b, da / (da - db)));
+                }
+                poly.swap(next);
+            }
+            if (poly.size() < 3) continue;
+            const int base = static_cast<int>(clipped.size());
+            clipped.insert(clipped.end(), poly.begin(), poly.end());
+            for (size_t k = 1; k + 1 < poly.size(); ++k) {
+                clippedIndices.push_back(base);
+                clippedIndices.push_back(base + static_cast<int>(k));
+                clippedIndices.push_back(base + static_cast<int>(k) + 1);
+            }
+        }
+    }
+
+    std::vector<DrawVertex> clipped;
+    std::vector<int> clippedIndices;
+
     struct Entry {
         SDL_Texture* texture;
         uint32_t version;

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/json.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 
@@ -134,10 +135,22 @@ struct Shape {
     }
 };
 
+/// A number that fits a float (a larger one would be undefined to convert).
+float ReadFloat(const json& j, const char* what) {
+    const double d = j.is_number() ? j.get<double>() : std::nan("");
+    if (!std::isfinite(d) || std::fabs(d) > 1e30)
+        throw std::runtime_error(fmt::format("'{}' must be a number of sensible size", what));
+    return static_cast<float>(d);
+}
+
+float Number(const json& o, const char* key, float fallback) {
+    return o.contains(key) ? ReadFloat(o[key], key) : fallback;
+}
+
 Vec2 ReadVec(const json& j, const char* what) {
     if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
         throw std::runtime_error(fmt::format("'{}' must be [x, y]", what));
-    return {j[0].get<float>(), j[1].get<float>()};
+    return {ReadFloat(j[0], what), ReadFloat(j[1], what)};
 }
 
 Color ReadColor(const json& j) {
@@ -165,10 +178,15 @@ Paint ReadPaint(const json& j, float ppu) {
 void PaintShape(Canvas& canvas, const Shape& s, const Paint& paint, bool ring, float ringWidth) {
     float x0, y0, x1, y1;
     s.Bounds(ring ? ringWidth * 0.5f + 1 : 1, x0, y0, x1, y1);
-    int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
-    int ix1 = std::min(canvas.w - 1, static_cast<int>(std::ceil(x1)));
-    int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
-    int iy1 = std::min(canvas.h - 1, static_cast<int>(std::ceil(y1)));
+    // Clamped as floats first: a shape far larger than the canvas must not overflow an int.
+    auto pixel = [](float v, int hi) {
+        return static_cast<int>(std::clamp(v, -1.0f, static_cast<float>(hi) + 1.0f));
+    };
+    if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) return;
+    int ix0 = std::max(0, pixel(std::floor(x0), canvas.w));
+    int ix1 = std::min(canvas.w - 1, pixel(std::ceil(x1), canvas.w));
+    int iy0 = std::max(0, pixel(std::floor(y0), canvas.h));
+    int iy1 = std::min(canvas.h - 1, pixel(std::ceil(y1), canvas.h));
     for (int y = iy0; y <= iy1; ++y) {
         for (int x = ix0; x <= ix1; ++x) {
             Vec2 p{x + 0.5f, y + 0.5f};
@@ -216,15 +234,29 @@ std::shared_ptr<TextureData> ToTexture(const Canvas& c) {
     return t;
 }
 
-SpritePtr BuildSprite(const std::string& name, const json& def, float rasterScale) {
+SpritePtr BuildSprite(const std::string& name, const json& def, float rasterScale,
+                      std::string& warning) {
     auto sprite = std::make_shared<Sprite>();
     sprite->name = name;
     sprite->size = ReadVec(def.at("size"), "size");
     if (sprite->size.x <= 0 || sprite->size.y <= 0)
         throw std::runtime_error("'size' must be positive");
+    if (sprite->size.x > SpriteLibrary::MaxSize || sprite->size.y > SpriteLibrary::MaxSize)
+        throw std::runtime_error(fmt::format("'size' [{}, {}] is larger than {} world units",
+                                             sprite->size.x, sprite->size.y,
+                                             SpriteLibrary::MaxSize));
     if (def.contains("pivot")) sprite->pivot = ReadVec(def["pivot"], "pivot");
-    float ppu = def.value("pixelsPerUnit", 64.0f) * rasterScale;
-    if (ppu <= 0) throw std::runtime_error("'pixelsPerUnit' must be positive");
+    float density = 64;
+    if (def.contains("pixelsPerUnit")) {
+        const float asked = ReadFloat(def["pixelsPerUnit"], "pixelsPerUnit");
+        if (asked <= 0) throw std::runtime_error("'pixelsPerUnit' must be positive");
+        if (asked > SpriteLibrary::MaxPixelsPerUnit)
+            warning = fmt::format("'pixelsPerUnit' {} is above {}; drawn at 64", asked,
+                                  SpriteLibrary::MaxPixelsPerUnit);
+        else
+            density = asked;
+    }
+    float ppu = density * rasterScale;
     int w = std::clamp(static_cast<int>(std::ceil(sprite->size.x * ppu)), 1, 4096);
     int h = std::clamp(static_cast<int>(std::ceil(sprite->size.y * ppu)), 1, 4096);
     // Exact pixels per unit for the rounded raster size.
@@ -247,18 +279,18 @@ SpritePtr BuildSprite(const std::string& name, const json& def, float rasterScal
             s.kind = Shape::Rect;
             s.center = toPx(ReadVec(js.at("center"), "center"));
             s.halfSize = toPx(ReadVec(js.at("size"), "size")) * 0.5f;
-            s.radius = js.value("radius", 0.0f) * unit;
+            s.radius = Number(js, "radius", 0.0f) * unit;
         } else if (type == "circle") {
             s.kind = Shape::Circle;
             s.center = toPx(ReadVec(js.at("center"), "center"));
-            s.radius = js.at("radius").get<float>() * unit;
+            s.radius = ReadFloat(js.at("radius"), "radius") * unit;
         } else if (type == "polygon" || type == "polyline") {
             s.kind = type == "polygon" ? Shape::Polygon : Shape::Polyline;
             for (const json& p : js.at("points")) s.points.push_back(toPx(ReadVec(p, "point")));
             if (s.points.empty()) throw std::runtime_error(type + " without points");
             if (s.kind == Shape::Polygon && s.points.size() < 3)
                 throw std::runtime_error("a polygon needs at least 3 points");
-            s.width = js.value("width", 0.05f) * unit;
+            s.width = Number(js, "width", 0.05f) * unit;
             s.closed = js.value("closed", false);
         } else {
             throw std::runtime_error(fmt::format("unknown shape type '{}'", type));
@@ -277,7 +309,7 @@ SpritePtr BuildSprite(const std::string& name, const json& def, float rasterScal
             const json& o = js["outline"];
             Paint op;
             op.color = ReadColor(o.at("color"));
-            ops.push_back({s, op, true, o.value("width", 0.05f) * unit});
+            ops.push_back({s, op, true, Number(o, "width", 0.05f) * unit});
         }
     }
     sprite->texture = std::make_shared<TextureData>(w, h);
@@ -320,15 +352,23 @@ SpriteLibrary::SpriteLibrary() : contentRoot(Resources::ContentRoot()) {
 void SpriteLibrary::SetContentRoot(std::string root) {
     contentRoot = std::move(root);
     cache.clear();
+    problems.clear();
 }
 
 void SpriteLibrary::SetRasterScale(float scale) {
     rasterScale = scale > 0 ? scale : 1;
     cache.clear();
+    problems.clear();
 }
 
 void SpriteLibrary::Clear() {
     cache.clear();
+    problems.clear();
+}
+
+std::string SpriteLibrary::Problem(const std::string& path) const {
+    auto it = problems.find(path);
+    return it == problems.end() ? std::string() : it->second;
 }
 
 SpritePtr SpriteLibrary::WhiteSquare() {
@@ -358,13 +398,25 @@ SpritePtr SpriteLibrary::Load(const std::string& path) {
 }
 
 SpritePtr SpriteLibrary::FromJson(const std::string& name, std::string_view text) {
-    try {
-        json def = json::parse(text);
-        return BuildSprite(name, def, rasterScale);
-    } catch (const std::exception& e) {
-        Log::Errorf("sprite '{}' is broken ({}); drawing a magenta placeholder", name, e.what());
-        return placeholder;
+    json def;
+    std::string problem;
+    if (ParseJson(text, def, problem)) {
+        try {
+            SpritePtr sprite = BuildSprite(name, def, rasterScale, problem);
+            if (problem.empty()) {
+                problems.erase(name);
+            } else {
+                Log::Errorf("sprite '{}': {}", name, problem);
+                problems[name] = problem;
+            }
+            return sprite;
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
     }
+    Log::Errorf("sprite '{}' is broken ({}); drawing a magenta placeholder", name, problem);
+    problems[name] = problem;
+    return placeholder;
 }
 
 }  // namespace engine

@@ -175,7 +175,9 @@ void RegisterLoaders() {
                 error = "no such file";
                 return nullptr;
             }
-            return SpriteLibrary::Get().Load(path);
+            SpritePtr sprite = SpriteLibrary::Get().Load(path);
+            error = SpriteLibrary::Get().Problem(path);
+            return sprite;
         });
     RegisterAssetLoader<const anim::Controller>(
         "Controller",

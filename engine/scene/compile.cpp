@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/scene/internal.h"
 
@@ -39,21 +40,6 @@ bool NestingWithin(std::string_view text, int maxDepth) {
     return true;
 }
 
-namespace {
-std::string LineColumn(std::string_view text, size_t byte) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return fmt::format("line {}, column {}", line, col);
-}
-}  // namespace
-
 bool ReadJsonFile(const std::string& fullPath, json& doc, std::string& error) {
     std::ifstream in(fullPath, std::ios::binary);
     if (!in) {
@@ -77,18 +63,7 @@ bool ReadJsonFile(const std::string& fullPath, json& doc, std::string& error) {
         error = fmt::format("nesting deeper than {} levels", kMaxNestingDepth);
         return false;
     }
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        // nlohmann's text is "[json.exception.parse_error.101] parse error at line ...: reason".
-        size_t colon = what.find(": ", what.find("parse error"));
-        std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
-        error = fmt::format("malformed JSON at {}: {}",
-                            LineColumn(text, e.byte > 0 ? e.byte - 1 : 0), reason);
-        return false;
-    }
-    return true;
+    return ParseJson(text, doc, error);
 }
 
 void Emit(ProblemList* list, Problem p) {
@@ -600,6 +575,12 @@ bool Compiler::CompileValue(const json& j, const TypeDesc& t, const Entry& where
                                 j.get<std::string>(), error));
                 return false;
             }
+            // Loaded, but with a fault its loader made safe (a broken sprite drawn as the
+            // placeholder, a value out of bounds replaced): the validator names it.
+            if (!error.empty())
+                Report(where.path, field,
+                       fmt::format("{} asset \"{}\": {}", detail::AssetTypeName(t.assetType),
+                                   j.get<std::string>(), error));
             out.value = std::move(asset);
             return true;
         }

@@ -189,7 +189,8 @@ std::shared_ptr<void> Content::LoadErased(std::type_index type, std::string_view
         }
         it = impl->assets.emplace(std::move(key), std::move(entry)).first;
     }
-    if (!it->second.asset && error) *error = it->second.error;
+    // A loaded asset may still carry the fault its loader made safe (see the Sprite loader).
+    if (error) *error = it->second.error;
     return it->second.asset;
 }
 

@@ -119,6 +119,10 @@ class GameManager : public ViruVeveva::Singleton<GameManager> {
     Cars* CreateCar(Path& p, engine::Vec3 position);
     Cars* CreateCarForChaosMode(Path& p, engine::Vec3 position);
     void DestroyCar(Cars& c);
+    /// The cars this manager made and has not destroyed since, in the order they were made:
+    /// kept at spawn and despawn, so a look at the cars needs no walk through the scene. A car
+    /// that left another way reads as disabled (pooled) or none (destroyed with its scene).
+    const std::vector<engine::Ref<Cars>>& SpawnedCars() const { return spawnedCars; }
 
     // ---- input ----
     void ManageInput();
@@ -170,6 +174,7 @@ class GameManager : public ViruVeveva::Singleton<GameManager> {
     std::vector<engine::ObjectRef> allInteractables;
     std::optional<EndGameInfo> lastResult;
     int cloudSubscription = 0;  // load-complete listener id on the cloud provider, 0: none
+    std::vector<engine::Ref<Cars>> spawnedCars;
 
     void SubscribeToCloud();
     void UnsubscribeFromCloud();

@@ -1,4 +1,5 @@
 // GameManager: car creation from the level's templates and car removal.
+#include <algorithm>
 #include <cmath>
 
 #include "Game/Cars.h"
@@ -56,6 +57,10 @@ Cars* GameManager::MakeCar(Path& p, engine::Vec3 position, int templateIndex) {
     car->SetEnabled(true);
     car->CanBeVIP = templateIndex == 0;
     car->SetCountPoint(p.CountPoint);
+    // A pooled car comes back as the same component: listed once, at its latest spawn.
+    const engine::Ref<Cars> ref(car);
+    std::erase_if(spawnedCars, [&](const engine::Ref<Cars>& r) { return r == ref || !r; });
+    spawnedCars.push_back(ref);
     ViruVeveva::GameEvents::Emit("car", "spawn", "car", obj->InstanceId(), "lane",
                                  p.Object().Name(), "template", t->Name(), "status",
                                  CarStatusName(car->CurrentCarStatus()));
@@ -65,6 +70,7 @@ Cars* GameManager::MakeCar(Path& p, engine::Vec3 position, int templateIndex) {
 void GameManager::DestroyCar(Cars& c) {
     ViruVeveva::GameEvents::Emit("car", "despawn", "car", c.Object().InstanceId(), "status",
                                  CarStatusName(c.CurrentCarStatus()));
+    std::erase(spawnedCars, engine::Ref<Cars>(&c));
     c.SetEnabled(false);
     engine::pool::ObjectPool::Get().Return(c.Object());
 }

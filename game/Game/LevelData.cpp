@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json.h"
 #include "engine/platform/platform.h"
 
 namespace Veloran {
@@ -58,8 +59,13 @@ std::shared_ptr<const engine::Template> ReadTemplate(engine::scene::Content& con
 
 std::shared_ptr<LevelData> LevelData::Parse(engine::scene::Content& content, std::string_view text,
                                             const std::string& source, std::string& error) {
-    json doc = json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    json doc;
+    std::string jsonError;
+    if (!engine::ParseJson(text, doc, jsonError)) {
+        error = fmt::format("{}: {}", source, jsonError);
+        return nullptr;
+    }
+    if (!doc.is_object()) {
         error = fmt::format("{}: not a level data object", source);
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "Localization/LocalizationManager.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
@@ -15,7 +16,20 @@ const std::string LocalizationManager::errorInit = "--localization error: failed
 
 namespace {
 
+void ReportOversized(std::string_view path) {
+    engine::Log::Errorf("{}: the table is larger than the {} MB limit; not loaded", path,
+                        LocalizationManager::MaxTableBytes >> 20);
+}
+
 std::optional<std::string> LoadResourceText(std::string_view path) {
+    // The size is looked at before reading, so an oversized table is never held in memory.
+    const std::string file = engine::Resources::ResolvePath(path);
+    std::error_code ec;
+    const auto size = file.empty() ? 0 : std::filesystem::file_size(file, ec);
+    if (!ec && size > LocalizationManager::MaxTableBytes) {
+        ReportOversized(path);
+        return std::nullopt;
+    }
     return engine::Resources::LoadText(path);
 }
 
@@ -81,6 +95,10 @@ void LocalizationManager::Initialize() {
     for (const std::string& code : validLanguages) {
         std::optional<std::string> text = load("Localization/" + code);
         if (!text) continue;
+        if (text->size() > MaxTableBytes) {
+            ReportOversized("Localization/" + code);
+            continue;
+        }
         idiomsData.emplace(code, IdiomData(code, std::move(*text)));
     }
 

@@ -50,6 +50,8 @@ class LocalizationManager {
     static const std::string errorCode;
     static const std::string errorLang;
     static const std::string errorInit;
+    /// Largest text table read, as for scene files; a larger one is left out with a line.
+    static constexpr size_t MaxTableBytes = size_t{16} << 20;
     /// The chosen language code; empty until initialized.
     static inline std::string userLanguage;
 

@@ -276,7 +276,8 @@ TEST_F(AnimatorTest, BrokenControllerFilesAreRejectedWithAReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"{not json", "not valid JSON"},
+        {"{not json", "malformed JSON at line 1"},
+        {"{\"layers\": [{\"speed\":\n 1e999}]}", "line 2, column 6: number overflow"},
         {R"({"layers": []})", "layers"},
         {R"({"layers": [{"states": [{"name": "A", "tracks": [{"property": "wobble",
             "keys": [{"t": 0, "value": 1}]}]}]}]})",

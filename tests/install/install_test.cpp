@@ -178,7 +178,7 @@ TEST(DebianPackage, HoldsTheGameAndPassesTheDebianChecks) {
     Result depends = RunProgram(TOOL_DPKG_DEB, {"-f", deb, "Depends"});
     ASSERT_EQ(depends.code, 0) << depends.err;
     for (const char* package :
-         {"libsdl2-2.0-0", "libharfbuzz0b", "libfreetype6", "libbox2d", "libfmt", "fonts-noto-core",
+         {"libsdl2-2.0-0", "libfreetype6", "libharfbuzz0b", "libbox2d", "libfmt", "fonts-noto-core",
           "fonts-noto-cjk", "libfontconfig1", "libfribidi0"})
         EXPECT_NE(depends.out.find(package), std::string::npos) << depends.out;
 

@@ -171,6 +171,31 @@ TEST_F(LocalizationFiles, InitializesOnceOnFirstLookupAndLogsOnce) {
     EXPECT_EQ(log.Lines().size(), 1u);
 }
 
+TEST_F(LocalizationFiles, TableLargerThanTheLimitIsLeftOutWithALine) {
+    Write("en", "play~Play\n");
+    // A table one byte over the limit: a real file, filled with lines of a valid table.
+    {
+        std::ofstream out(root / "Localization" / "fr.txt", std::ios::binary);
+        const std::string line = "play~Jouer\n";
+        for (size_t n = 0; n <= LocalizationManager::MaxTableBytes; n += line.size()) out << line;
+    }
+    Device("fr_FR");
+    engine::LogCapture log;
+    EXPECT_EQ(LocalizationManager::GetMessage("play"), "Play");
+    EXPECT_EQ(LocalizationManager::userLanguage, "en");
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                             "Localization/fr: the table is larger than the 16 MB limit"));
+    // The same limit holds for tables from an injected loader.
+    LocalizationManager::ResetForTests();
+    LocalizationManager::SetTextLoader([](std::string_view path) -> std::optional<std::string> {
+        if (path == "Localization/en") return std::string("play~Play\n");
+        if (path == "Localization/fr")
+            return std::string(LocalizationManager::MaxTableBytes + 1, '\n');
+        return std::nullopt;
+    });
+    EXPECT_EQ(LocalizationManager::GetMessage("fr", "play"), ".");
+}
+
 TEST_F(LocalizationFiles, InjectedLoaderAndLocaleAreUsed) {
     std::vector<std::string> asked;
     LocalizationManager::SetTextLoader([&](std::string_view path) -> std::optional<std::string> {

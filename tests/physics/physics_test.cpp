@@ -566,7 +566,7 @@ TEST_F(PhysicsTest, SettingsFileDefinesLayersAndAdamagedOneKeepsTheBuiltInTable)
     std::filesystem::create_directories(dir);
     const std::string bad = (dir / "physics.json").string();
     for (const char* text : {"{ \"layers\": [\"Default\", 3] }", "{ not json", "[]",
-                             "{ \"layers\": [\"\", \"A\"] }"}) {
+                             "{ \"layers\": [1e999] }", "{ \"layers\": [\"\", \"A\"] }"}) {
         std::ofstream(bad, std::ios::trunc) << text;
         LogCapture log;
         EXPECT_FALSE(PhysicsSettings::Load(bad)) << text;

@@ -95,14 +95,28 @@ TEST(SpriteLibrary, UnknownAndBrokenSpritesGiveThePlaceholderWithOneLogLine) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
     EXPECT_TRUE(log.Contains("Sprites/does_not_exist"));
 
-    for (const char* bad : {"{", R"({"size": [1, 1], "shapes": [{"type": "blob"}]})",
-                            R"({"size": [1, 1], "shapes": [{"type": "circle", "center": [0, 0],
+    for (const char* bad :
+         {"{", R"({"size": [1, 1], "shapes": [{"type": "blob"}]})",
+          R"({"size": [1, 1], "shapes": [{"type": "circle", "center": [0, 0],
                                 "radius": 1, "fill": "#12"}]})",
-                            R"({"size": [0, 1], "shapes": []})"}) {
+          R"({"size": [0, 1], "shapes": []})", R"({"size": [1e999, 1], "shapes": []})",
+          R"({"size": [1e300, 1], "shapes": []})", R"({"size": [5000, 1], "shapes": []})",
+          R"({"size": [1, 1], "shapes": [{"type": "circle", "center": [0, 0],
+                                "radius": 1e300, "fill": "#123456"}]})"}) {
         log.Clear();
         EXPECT_TRUE(SpriteLibrary::Get().FromJson("bad", bad)->placeholder) << bad;
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << bad;
     }
+
+    // A shape far larger than the sprite is painted, clipped to its raster.
+    log.Clear();
+    SpritePtr wide = SpriteLibrary::Get().FromJson("wide", R"({"size": [1, 1], "shapes": [
+        {"type": "circle", "center": [0.5, 0.5], "radius": 1e29, "fill": "#ff0000"}]})");
+    EXPECT_FALSE(wide->placeholder);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+    ASSERT_TRUE(wide->texture);
+    for (int x : {0, wide->texture->Width() / 2, wide->texture->Width() - 1})
+        EXPECT_NEAR(wide->texture->PixelAt(x, 0).r, 1.0f, 0.02f) << x;
 }
 
 TEST(SpriteLibrary, SampleSpritesRasterizeWithCoverageWhereTheShapesAre) {

@@ -161,6 +161,37 @@ TEST(Screenshot, TextIsDrawnInItsRectWithItsMarkupColour) {
 
 }  // namespace
 
+TEST(Screenshot, GeometryFarBeyondTheFrameIsDrawnWhereItCoversTheFrame) {
+    // Squares millions of pixels wide (a huge sprite or scale): the part on screen is drawn,
+    // edges that fall inside the frame stay where they are, and nothing else is touched.
+    Engine e;
+    Renderer& r = e.AddSystem<Renderer>(CreateHeadlessBackend(320, 180));
+    GameObject* cam = e.CreateObject("camera");
+    cam->SetTag("MainCamera");
+    Camera* camera = cam->AddComponent<Camera>();
+    camera->orthographicSize = 5;  // 18 pixels per unit, the origin at pixel (160, 90)
+    camera->backgroundColor = Color::Black();
+    auto square = [&](Vec2 at, float scale, float degrees, Color c, int order) {
+        GameObject* o = e.CreateObject("sq");
+        o->SetPosition(at);
+        o->SetLocalScale({scale, scale, 1});
+        o->SetRotation(degrees);
+        auto* sr = o->AddComponent<SpriteRenderer>(SpriteLibrary::Get().WhiteSquare(), order);
+        sr->color = c;
+    };
+    // Red: its left edge at x = 0 (pixel 160), reaching 1e6 units to the right.
+    square({1e6f, 0}, 2e6f, 0, {1, 0, 0, 1}, 0);
+    // Green, turned 45 degrees, covering everything, under the red one.
+    square({0, 0}, 1e7f, 45, {0, 1, 0, 1}, -1);
+    auto frame = r.CaptureFrame();
+    ASSERT_TRUE(frame);
+    auto px = [&](int x, int y) { return frame->PixelAt(x, y); };
+    EXPECT_TRUE(Near(px(170, 90), {1, 0, 0})) << Str(px(170, 90));
+    EXPECT_TRUE(Near(px(319, 5), {1, 0, 0})) << Str(px(319, 5));
+    EXPECT_TRUE(Near(px(150, 90), {0, 1, 0})) << Str(px(150, 90));
+    EXPECT_TRUE(Near(px(0, 179), {0, 1, 0})) << Str(px(0, 179));
+}
+
 // A tall sprite whose four quarters have their own colours, turned to every right angle and
 // one odd one: each quarter lands where the turn puts it and nothing is squashed.
 TEST(Screenshot, TurnedSpritesAreDrawnTurned) {

@@ -21,6 +21,8 @@ std::vector<BadCase> BadCases() {
     return {
         {"malformed JSON", "{\"objects\": [\n  {\"name\": \"A\",}\n]}",
          "s.json: malformed JSON at line 2, column 16", true},
+        {"number too large for a double", "{\"objects\": [\n  {\"name\": \"A\", \"x\": 1e999}\n]}",
+         "s.json: malformed JSON at line 2, column 26: number overflow parsing '1e999'"},
         {"top level is not an object", "[1, 2]",
          "s.json: expected a JSON object at the top, got an array"},
         {"unknown component", scene(R"({"name": "A", "components": [{"type": "Nope"}]})"),

@@ -57,5 +57,42 @@ TEST(BuiltinComponents, MissingSpriteIsReported) {
               "file)\n");
 }
 
+TEST(BuiltinComponents, SpritesOutOfBoundsAreReportedAndLoadSafely) {
+    scene::RegisterBuiltinComponents();
+    TempContent content;
+    content.Write("Art/huge.json", R"({"size": [1e6, 1], "shapes": []})");
+    content.Write("Art/float.json", R"({"size": [1e300, 1], "shapes": []})");
+    content.Write("Art/dense.json", R"({"size": [1, 1], "pixelsPerUnit": 1e9, "shapes": []})");
+    content.Write("s.json", R"({"objects": [
+        {"name": "A", "components": [{"type": "SpriteRenderer", "sprite": "Art/huge"}]},
+        {"name": "B", "components": [{"type": "SpriteRenderer", "sprite": "Art/float"}]},
+        {"name": "C", "components": [{"type": "SpriteRenderer", "sprite": "Art/dense"}]}]})");
+    const std::string before = SpriteLibrary::Get().ContentRoot();
+    SpriteLibrary::Get().SetContentRoot(content.Root());
+    scene::Content loader(content.Root());
+    Engine e;
+    scene::ProblemList problems;
+    EXPECT_TRUE(loader.LoadScene(e, "s.json", &problems));
+    SpriteLibrary::Get().SetContentRoot(before);
+    const std::string lines = Lines(problems);
+    for (const char* want : {"s.json: A: SpriteRenderer.sprite: Sprite asset \"Art/huge\": 'size' "
+                             "[1000000, 1] is larger than "
+                             "1000 world units",
+                             "s.json: B: SpriteRenderer.sprite: Sprite asset \"Art/float\": 'size' "
+                             "must be a number of "
+                             "sensible size",
+                             "s.json: C: SpriteRenderer.sprite: Sprite asset \"Art/dense\": "
+                             "'pixelsPerUnit' 1000000000 is above "
+                             "1024; drawn at 64"})
+        EXPECT_NE(lines.find(want), std::string::npos) << want << "\ngot:\n" << lines;
+    // The broken ones draw as the placeholder, the dense one at the default density.
+    auto sprite = [&](const char* name) {
+        return e.Find(name)->GetComponent<SpriteRenderer>()->sprite;
+    };
+    EXPECT_TRUE(sprite("A")->placeholder);
+    EXPECT_TRUE(sprite("B")->placeholder);
+    EXPECT_FALSE(sprite("C")->placeholder);
+}
+
 }  // namespace
 }  // namespace scenetest

@@ -339,7 +339,8 @@ TEST(AudioRecipe, BrokenRecipesNameTheProblemAndGiveNoClip) {
         const char* json;
         const char* fragment;
     } cases[] = {
-        {"{\"layers\": [", "not valid JSON"},
+        {"{\"layers\": [", "malformed JSON at line 1"},
+        {"{\"layers\": [{\"freq\":\n 1e999}]}", "line 2, column 6: number overflow"},
         {R"({"layers": []})", "layers"},
         {R"({"layers": [{"freq": -5}]})", "layers[0].freq"},
         {R"({"layers": [{"wave": "organ"}]})", "layers[0].wave"},

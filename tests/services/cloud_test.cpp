@@ -133,6 +133,32 @@ TEST_F(CloudFixture, TwoDevicesOnOneAccountSeeEachOthersSaves) {
     EXPECT_FALSE(std::filesystem::exists(dir / "account/variables.json.tmp"));
 }
 
+TEST_F(CloudFixture, AccountWithANumberTooLargeForADoubleIsKeptAsideWithALocatedLine) {
+    std::filesystem::create_directories(dir / "account");
+    std::ofstream(dir / "account/variables.json") << "{\"variables\": {\"save\": 1e999}}";
+    LogCapture log;
+    cloud->SignIn();
+    Frame();
+    EXPECT_EQ(loads, std::vector<bool>{true});
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "malformed JSON at line 1"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "account/variables.json.damaged"));
+}
+
+TEST_F(CloudFixture, TextThatIsNotUtf8IsRefusedWithALineAndTheAccountStillSaves) {
+    cloud->SignIn();
+    Frame();
+    cloud->Set("save", "OneStar");
+    LogCapture log;
+    cloud->Set("save", "One\xffStar");
+    cloud->Set("\xC3", "x");
+    EXPECT_EQ(log.Count(LogLevel::Error), 2u);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "\\xC3"));
+    EXPECT_TRUE(cloud->Save());
+    cloud->Load();
+    Frame();
+    EXPECT_EQ(cloud->Get("save"), "OneStar");
+}
+
 TEST_F(CloudFixture, DamagedAccountIsKeptAsideAndTheAccountStartsEmpty) {
     namespace fs = std::filesystem;
     fs::create_directories(dir / "account");

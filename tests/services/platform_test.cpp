@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "temp_folder.h"
@@ -51,12 +52,32 @@ TEST_F(PreferencesTest, ValuesSurviveARestartWithTheirKinds) {
     EXPECT_TRUE(Preferences::Save());
 }
 
+TEST_F(PreferencesTest, TextThatIsNotUtf8IsRefusedWithALineAndTheRestIsKept) {
+    Preferences::SetString("City", "São Paulo 東京 🚦");
+    const std::string bad[] = {"\xff", "ok\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                               "cut \xE2\x82"};
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(EscapeNonUtf8(text));
+        LogCapture log;
+        Preferences::SetString("City", text);
+        Preferences::SetInt(text, 3);
+        EXPECT_EQ(log.Count(LogLevel::Error), 2u);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "not UTF-8"));
+        EXPECT_EQ(Preferences::GetString("City"), "São Paulo 東京 🚦");
+        EXPECT_FALSE(Preferences::HasKey(text));
+    }
+    EXPECT_TRUE(Preferences::Save());
+    Preferences::Reload();
+    EXPECT_EQ(Preferences::GetString("City"), "São Paulo 東京 🚦");
+}
+
 TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     const struct {
         const char* what;
         const char* text;
     } cases[] = {{"truncated JSON", "{\"UsingCloud\": 1"},
                  {"not an object", "[1, 2, 3]"},
+                 {"number too large for a double", "{\"UsingCloud\": 1e999}"},
                  {"empty file", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -34,7 +35,8 @@ struct Fixture {
     int scene = -1;
     const std::string light = "Light East";
 
-    Fixture() {
+    /// `sceneText`: the level's scene file (by default the crossing level).
+    explicit Fixture(const std::string& sceneText = "") {
         namespace fs = std::filesystem;
         const fs::path real = VELORAN_CONTENT_DIR;
         const fs::path root = fs::path(dir.path) / "content";
@@ -48,7 +50,11 @@ struct Fixture {
             fs::create_symlink(real / path.get<std::string>(), root / path.get<std::string>());
         scene = static_cast<int>(build["scenes"].size());
         const std::string file = fmt::format("Scenes/{}.scene.json", scene);
-        fs::copy_file(fs::path(VELORAN_TEST_DIR) / "sim/fixtures/crossing.scene.json", root / file);
+        if (sceneText.empty())
+            fs::copy_file(fs::path(VELORAN_TEST_DIR) / "sim/fixtures/crossing.scene.json",
+                          root / file);
+        else
+            std::ofstream(root / file) << sceneText;
         build["scenes"].push_back(file);
         std::ofstream(root / "build.json") << build.dump();
         content = root.string();
@@ -77,6 +83,9 @@ TEST(SimArguments, BadArgumentsExitTwoWithAOneLineMessage) {
     TempDir dir;
     const std::string badScript = dir.File("bad.txt", "# taps\n1.0 press 1 2\n2.0 jump 3 4\n");
     const std::string badHold = dir.File("hold.txt", "1.0 hold 1 2\n");
+    const std::string hexTime = dir.File("hex.txt", "0x10 press 1 2\n");
+    const std::string hexPoint = dir.File("hexpoint.txt", "1.0 press 0x1 2\n");
+    const std::string notAFolder = dir.File("file.txt", "x");
     struct Case {
         std::vector<std::string> args;
         std::string fragment;  // the message must name the problem
@@ -99,6 +108,13 @@ TEST(SimArguments, BadArgumentsExitTwoWithAOneLineMessage) {
         {{"run", "--input", dir.path + "/missing.txt"}, "missing.txt"},
         {{"run", "--input", badScript}, "bad.txt:3: unknown action \"jump\""},
         {{"run", "--input", badHold}, "hold.txt:1: hold wants"},
+        {{"run", "--input", hexTime}, "hex.txt:1: \"0x10\" is not a time in seconds"},
+        {{"run", "--input", hexPoint}, "hexpoint.txt:1:"},
+        {{"run", "--seconds", "0x10"}, "--seconds wants a non-negative number, not \"0x10\""},
+        {{"run", "--seconds", "inf"}, "--seconds"},
+        {{"run", "--screenshot", "0x1:a.png"}, "--screenshot"},
+        {{"run", "--screenshot", "1:" + dir.path + "/none/a.png"}, "cannot be written"},
+        {{"run", "--screenshot", "1:" + notAFolder + "/a.png"}, "cannot be written"},
         {{"list", "--scene", "9999"}, "--scene 9999"},
         {{"list", "--what"}, "--what"},
         {{}, "no command given"},
@@ -414,6 +430,95 @@ TEST(SimDeterminism, SameInputsGiveTheSameLogOnEveryScene) {
     Result x = RunSim(level.Args({"--bot", "basic", "--seconds", "60", "--seed", "7"}));
     Result y = RunSim(level.Args({"--bot", "basic", "--seconds", "60", "--seed", "8"}));
     EXPECT_NE(x.Summary()["log_hash"], y.Summary()["log_hash"]);
+}
+
+TEST(SimRun, SceneThatDoesNotLoadExitsOneWithTheReasonInRunAndList) {
+    const Fixture broken("{\"objects\": [\n  {\"name\": \"A\", \"x\": 1e999}\n]}");
+    std::vector<std::string> list = broken.Args({});
+    list[0] = "list";
+    for (const std::vector<std::string>& args : {broken.Args({"--seconds", "5"}), list}) {
+        SCOPED_TRACE(args[0]);
+        Result r = RunSim(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("did not load"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("line 2, column 26: number overflow"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(SimRun, ScreenshotThatCannotBeWrittenExitsOne) {
+    TempDir dir;
+    const std::string good = dir.path + "/a.png";
+    // The folder exists, but the file name is taken by a folder.
+    std::filesystem::create_directory(dir.path + "/b.png");
+    Result r = RunSim({"run", "--scene", "1", "--seconds", "1", "--screenshot", "0.5:" + good,
+                       "--screenshot", "0.5:" + dir.path + "/b.png"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("b.png\" was not written"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(good));
+    EXPECT_EQ(r.Summary()["kind"], "summary");
+}
+
+TEST(SimRun, SavedIsWhatTheFileHoldsWhenTheDiskIsFull) {
+    // No file of the data folder can grow (a full disk); the run itself goes on.
+    const Fixture& level = Level();
+    TempDir data, scratch;
+    std::string cmd = "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"";
+    std::string line = "( sh -c " + Quote(cmd) + " " + Quote(VELORAN_SIM_BINARY);
+    for (const std::string& a :
+         level.Args({"--bot", "basic", "--until-end", "--seconds", "900", "--data-dir", data.path}))
+        line += " " + Quote(a);
+    const std::string out = scratch.path + "/out", err = scratch.path + "/err";
+    line += " 2>&1 1>&3 3>&- | cat >" + Quote(err) + " ) 3>&1 | cat >" + Quote(out);
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    Result r;
+    std::ifstream o(out);
+    r.out.assign(std::istreambuf_iterator<char>(o), {});
+    const json s = r.Summary();
+    ASSERT_EQ(s["status"], "Success") << r.out;
+    EXPECT_GE(s["stars"].get<int>(), 1);
+    EXPECT_EQ(s["saved"], "") << s.dump();
+}
+
+TEST(SimRun, AfterPlayNextOrPlayAgainTheSummaryIsTheLevelPlayedLast) {
+    // The bot wins the first level (about 36 s); a person presses a button of the end screen a
+    // little later, and the bot plays on in the level that follows.
+    const struct {
+        const char* button;
+        int scene;
+        const char* saved;  // what the progress file holds for that level
+    } cases[] = {{"PlayNext", 4, "ZeroStar"}, {"PlayAgain", 3, "ThreeStar"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        TempDir dir;
+        const std::string script = dir.File("next.txt", fmt::format("38.2 click {}\n", c.button));
+        Result r = RunSim({"run", "--scene", "3", "--bot", "basic", "--input", script, "--seconds",
+                           "50", "--events"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::optional<json> first;
+        int botActions = 0, spawnedInTheNext = 0, starts = 0;
+        bool next = false;
+        for (const json& l : r.Lines()) {
+            const std::string kind = l.value("kind", "");
+            if (kind == "game" && l["name"] == "LevelCompleted" && !first) first = l;
+            if (kind == "game" && l["name"] == "GameStarted") ++starts;
+            if (kind == "scene" && l["name"] == "active" && l["t"].get<double>() > 38) next = true;
+            if (next && kind == "input" && l.value("source", "") == "bot") ++botActions;
+            if (next && kind == "car" && l["name"] == "spawn") ++spawnedInTheNext;
+        }
+        ASSERT_TRUE(first);
+        EXPECT_EQ((*first)["status"], "Success");
+        EXPECT_FALSE((*first)["saved"].get<std::string>().empty());
+        ASSERT_TRUE(next);
+        EXPECT_EQ(starts, 2);  // the level that follows is started as the first was
+        const json s = r.Summary();
+        EXPECT_EQ(s["scene"], c.scene) << s.dump();
+        EXPECT_EQ(s["status"], "running");
+        EXPECT_EQ(s["stars"], 0);
+        EXPECT_EQ(s["saved"], c.saved);
+        EXPECT_EQ(s["cars_spawned"], spawnedInTheNext);
+        EXPECT_GT(botActions, 0);
+    }
 }
 
 }  // namespace

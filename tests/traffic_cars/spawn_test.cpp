@@ -336,6 +336,8 @@ TEST_F(Spawning, LevelDataFileIsReadAndBadFieldsFallBack) {
 
     EXPECT_EQ(Veloran::LevelData::Parse(content, "{\"Location\": ", "damaged", error), nullptr);
     EXPECT_NE(error.find("damaged"), std::string::npos);
+    EXPECT_EQ(Veloran::LevelData::Parse(content, "{\"CarNeeded\": 1e999}", "huge", error), nullptr);
+    EXPECT_NE(error.find("huge: malformed JSON at line 1"), std::string::npos) << error;
     EXPECT_EQ(Veloran::LevelData::ResourcePath(7), "Data/LevelData/Level7");
 }
 
