@@ -17,8 +17,7 @@ case "$mode" in play|test|build|fuzz|web|web-test) ;; *) echo "setup.sh: unknown
 packages=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
           libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core
-          fonts-droid-fallback)
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core)
 # Building and checking the Debian package (tests/install, .ci/run); its fonts come with it.
 packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 case "$mode" in

@@ -1,7 +1,7 @@
 // Font providers: the installed fonts through fontconfig, or a packaged list of font files.
 // The browser build has no fontconfig: its default provider is the list packaged with the
 // page ("/fonts/fonts.json", written with the subset fonts by web/subset-fonts.sh).
-#ifndef __EMSCRIPTEN__
+#ifdef VELORAN_HAS_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
 
@@ -37,7 +37,7 @@ bool SameFamily(std::string_view a, std::string_view b) {
     return squash(a) == squash(b);
 }
 
-#ifndef __EMSCRIPTEN__
+#ifdef VELORAN_HAS_FONTCONFIG
 /// The language's Han and Hangul face order: regional forms of the language first.
 std::vector<std::string> CjkFamilies(std::string_view language) {
     std::string lang = Lower(language);
@@ -213,7 +213,12 @@ class PackagedFontProvider : public FontProvider {
 
 #ifndef __EMSCRIPTEN__
 std::unique_ptr<FontProvider> CreateSystemFontProvider() {
+#ifdef VELORAN_HAS_FONTCONFIG
     return std::make_unique<SystemFontProvider>();
+#else
+    Log::Warning("no system font configuration in this build: texts need a packaged font list");
+    return std::make_unique<PackagedFontProvider>(std::vector<PackagedFont>{});
+#endif
 }
 #else
 std::unique_ptr<FontProvider> CreateSystemFontProvider() {
