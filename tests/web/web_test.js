@@ -238,8 +238,9 @@ test('on a phone: the save survives a closed tab; back, rotation and a hidden pa
   await page.waitForTimeout(2000);
   await game.touchObject('MenuCanvas/MenuButtons/PlayButton');
   // A played tutorial opens the level select instead of the tutorial again.
-  const start = await game.waitLocate('LevelSelectCanvas/LevelSelect/PlayButton');
-  await page.waitForTimeout(800);
+  await game.waitLocate('LevelSelectCanvas/LevelSelect/PlayButton');
+  // The level select fades in.
+  await page.waitForTimeout(2500);
   assert.equal((await game.events((e) => e.kind === 'scene' && e.index === 2)).length, 0);
   await game.shot('level-select');
 
