@@ -111,6 +111,8 @@ class GameManager : public ViruVeveva::Singleton<GameManager> {
 
     bool CanFail() const { return canFail; }
     bool LevelActive() const { return levelActive; }
+    /// The goal screen is up and the level has not started: the playfield stands still.
+    bool OnGoalScreen() const { return onGoalScreen; }
     bool GamePaused() const { return gamePaused; }
     bool ChaosMode() const { return chaosMode; }
     bool ProcessInput() const { return processInput; }
@@ -167,13 +169,15 @@ class GameManager : public ViruVeveva::Singleton<GameManager> {
     bool _usingCloud = true;
     bool canFail = true;
     bool levelActive = true;
+    bool onGoalScreen = false;
     bool gamePaused = false;
     bool chaosMode = false;
     bool processInput = true;
     bool interactablesCollected = false;
     std::vector<engine::ObjectRef> allInteractables;
     std::optional<EndGameInfo> lastResult;
-    int cloudSubscription = 0;  // load-complete listener id on the cloud provider, 0: none
+    int cloudSubscription = 0;       // load-complete listener id on the cloud provider, 0: none
+    int backgroundSubscription = 0;  // application pause listener id, 0: none
     std::vector<engine::Ref<Cars>> spawnedCars;
 
     void SubscribeToCloud();
