@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Measures every city with the simulator's human-like bot and writes docs/levels.md.
 
-    python3 tools/levelgen/difficulty.py [--sim PATH] [--seeds N] [--out FILE] [--print] [N ...]
+    python3 tools/levelgen/difficulty.py [--sim PATH] [--seeds N] [--jobs J] [--out FILE] [--print]
+                                         [N ...]
 
 For each city (build index 3 up, or the given ones) it plays `veloran-sim run --bot human`
 with seeds 1..N (default 10) and once without any input, and tabulates CarNeeded, the
 features the level uses, the bot's win rate, its stars, the failure marks it used (angry cars
-plus accidents) and the game seconds to the end. `--print` writes the table to stdout only.
+plus accidents) and the game seconds to the end. `--print` writes the table to stdout only;
+`--jobs` is how many cities are played at once (default 8).
 """
 import json
 import math
@@ -58,6 +60,7 @@ def measure(sim, scene, seeds):
 def main(argv):
     sim = os.path.join(ROOT, "build", "release", "app", "sim", "veloran-sim")
     seeds, out, to_stdout, scenes = 10, os.path.join(ROOT, "docs", "levels.md"), False, []
+    jobs = min(8, os.cpu_count() or 4)
     i = 0
     while i < len(argv):
         a = argv[i]
@@ -67,15 +70,23 @@ def main(argv):
             seeds, i = int(argv[i + 1]), i + 2
         elif a == "--out":
             out, i = argv[i + 1], i + 2
+        elif a == "--jobs":
+            jobs, i = max(1, int(argv[i + 1])), i + 2
         elif a == "--print":
             to_stdout, i = True, i + 1
+        elif a in ("-h", "--help"):
+            print(__doc__.strip())
+            return 0
+        elif a.startswith("-") or not a.isdigit():
+            print(f"difficulty: unknown argument {a!r} (see --help)", file=sys.stderr)
+            return 2
         else:
             scenes.append(int(a))
             i += 1
     with open(os.path.join(ROOT, "content", "build.json")) as f:
         count = len(json.load(f)["scenes"])
     scenes = scenes or list(range(3, count))
-    with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 4)) as pool:
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
         results = list(pool.map(lambda n: measure(sim, n, seeds), scenes))
     rows = []
     bad = []
