@@ -11,12 +11,12 @@
 #include <map>
 #include <optional>
 
-#include "Game/CarStatus.h"
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/SavedData/GameProgress.h"
-#include "Game/SavedData/LevelState.h"
-#include "Game/SceneLoader.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/LevelState.h"
+#include "Game/Level/SceneLoader.h"
+#include "Game/Traffic/CarStatus.h"
+#include "Game/Traffic/Cars.h"
 #include "ViruVeveva/FileUtils/Nrbf.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "boot.h"

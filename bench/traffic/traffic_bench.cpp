@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/LevelData.h"
-#include "Game/Path.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelData.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/Path.h"
 #include "engine/anim/anim.h"
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #ifdef VELORAN_BENCH_LIGHTS
-#include "Game/TrafficLight.h"
+#include "Game/Traffic/TrafficLight.h"
 #endif
 
 namespace {

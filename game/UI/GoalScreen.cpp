@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Game/GameManager.h"
+#include "Game/Level/GameManager.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/InGameMenu.h"
 #include "UI/InGameUIManager.h"

@@ -1,6 +1,6 @@
 #include "UI/InGameMenu.h"
 
-#include "Game/GameManager.h"
+#include "Game/Level/GameManager.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/FadeUIGroup.h"
 #include "UI/InGameUIManager.h"

@@ -1,7 +1,7 @@
 #include "UI/InGameUIManager.h"
 
 #include "Game/Constant.h"
-#include "Game/GameManager.h"
+#include "Game/Level/GameManager.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/ScreenSounds.h"
 

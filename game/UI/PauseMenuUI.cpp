@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Audio/SoundManager.h"
-#include "Game/GameManager.h"
+#include "Game/Level/GameManager.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/ScreenSounds.h"
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
-#include "Game/GameManager.h"
-#include "Game/SavedData/GameProgress.h"
-#include "Game/SavedData/GameSettings.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/GameSettings.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/EndGameInfo.h"
 #include "UI/GoalScreen.h"

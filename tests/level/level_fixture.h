@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/SavedData/GameProgress.h"
-#include "Game/SavedData/GameSettings.h"
+#include "Game/Level/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/GameSettings.h"
 #include "UI/MainMenu/MenuRequests.h"
 #include "ViruVeveva/FileUtils/GameSaveFile.h"
 #include "engine/cloud/cloud.h"

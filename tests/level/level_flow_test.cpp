@@ -3,10 +3,10 @@
 // restart of the program.
 #include <gtest/gtest.h>
 
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/Path.h"
-#include "Game/SceneLoader.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/SceneLoader.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/Path.h"
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
 #include "level_world.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Audio/SoundManager.h"
-#include "Game/GameManager.h"
-#include "Game/TrafficLight.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Traffic/TrafficLight.h"
 #include "UI/InGameMenu.h"
 #include "UI/InGameUIManager.h"
 #include "engine/anim/anim.h"

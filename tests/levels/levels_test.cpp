@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/LevelData.h"
-#include "Game/Path.h"
-#include "Game/TrafficLight.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelData.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/Path.h"
+#include "Game/Traffic/TrafficLight.h"
 #include "UI/GoalScreen.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "boot.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
-#include "Game/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/GameProgress.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/MainMenu/LevelSelectScreen.h"
 #include "UI/MainMenu/MainMenu.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "Game/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/GameProgress.h"
 #include "ViruVeveva/FileUtils/GameSaveFile.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"

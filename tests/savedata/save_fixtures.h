@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/SavedData/LevelState.h"
+#include "Game/Level/SavedData/LevelState.h"
 #include "ViruVeveva/FileUtils/Nrbf.h"
 
 namespace savedata_test {

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "Game/GameManager.h"
-#include "Game/LevelData.h"
-#include "Game/SavedData/GameProgress.h"
-#include "Game/SavedData/GameSettings.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelData.h"
+#include "Game/Level/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/GameSettings.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/BlurOverlay.h"
 #include "UI/EndGameInfo.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Game/CarStatus.h"
 #include "Game/Constant.h"
-#include "Game/UtilityMethods.h"
+#include "Game/Traffic/CarStatus.h"
+#include "Game/Traffic/UtilityMethods.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/Singleton.h"
 

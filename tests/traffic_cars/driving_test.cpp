@@ -1,7 +1,7 @@
 // Driving along a lane: heading on straight and spline lanes, the speed factor's braking and
 // recovery, queueing behind waiting cars only, and coasting off a spline's end.
 #include "Game/Constant.h"
-#include "Game/LayerChanger.h"
+#include "Game/Traffic/LayerChanger.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {

@@ -1,7 +1,7 @@
 // Cars at traffic lights: a scoring car stops at a red light's stop marker and waits; it goes on
 // when the light opens; a single tap lets exactly one car through; background cars drive on;
 // the car behind queues; leaving the light's leave area ends the waiting.
-#include "Game/TrafficLight.h"
+#include "Game/Traffic/TrafficLight.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {

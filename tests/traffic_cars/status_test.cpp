@@ -1,6 +1,6 @@
 // A car's condition: the two anger timers, VIP cars, crashes with their push, clearing by the
 // player's touch with the fade-out, and finishing through the lane's end areas.
-#include "Game/EffectsManager.h"
+#include "Game/Traffic/EffectsManager.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/LevelData.h"
-#include "Game/Path.h"
-#include "Game/PathGroup.h"
-#include "Game/RandomiseCarType.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelData.h"
+#include "Game/Level/RandomiseCarType.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/Path.h"
+#include "Game/Traffic/PathGroup.h"
 #include "ViruVeveva/Sound/SoundManager.h"
 #include "engine/anim/anim.h"
 #include "engine/audio/audio.h"

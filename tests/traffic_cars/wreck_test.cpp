@@ -1,7 +1,7 @@
 // Wrecks of every authored car: the crash push shoves them, they come to rest within about
 // their own length and stand there until the player holds a finger on them, however late; the
 // same car in its next life drives undamped again and coasts out through its lane's end.
-#include "Game/LevelData.h"
+#include "Game/Level/LevelData.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {

@@ -9,7 +9,7 @@
 
 #include "../traffic_cars/traffic_fixture.h"
 #include "Audio/SoundManager.h"
-#include "Game/TrafficLight.h"
+#include "Game/Traffic/TrafficLight.h"
 #include "ViruVeveva/Sound/SoundManager.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"

@@ -3,12 +3,12 @@
 // projected shadow's quad, and the pulse effects' lifetime.
 #include <cmath>
 
-#include "Game/ChangeStopForCar.h"
 #include "Game/Constant.h"
-#include "Game/EffectsManager.h"
-#include "Game/LayerChanger.h"
-#include "Game/SetLayerOrder.h"
-#include "Game/Shadow.h"
+#include "Game/Traffic/ChangeStopForCar.h"
+#include "Game/Traffic/EffectsManager.h"
+#include "Game/Traffic/LayerChanger.h"
+#include "Game/Traffic/SetLayerOrder.h"
+#include "Game/Traffic/Shadow.h"
 #include "engine/pool/pool.h"
 #include "lights_fixture.h"
 

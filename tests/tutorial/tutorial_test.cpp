@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/Path.h"
-#include "Game/TrafficLight.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/Path.h"
+#include "Game/Traffic/TrafficLight.h"
 #include "Localization/LocalizationManager.h"
 #include "Tutorial/TutorialCarTriggerEvent.h"
 #include "Tutorial/TutorialEventGenerator.h"

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "Game/GameManager.h"
-#include "Game/LevelData.h"
-#include "Game/SavedData/CloudAccess.h"
-#include "Game/SavedData/GameProgress.h"
-#include "Game/SceneLoader.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelData.h"
+#include "Game/Level/SavedData/CloudAccess.h"
+#include "Game/Level/SavedData/GameProgress.h"
+#include "Game/Level/SceneLoader.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/MainMenu/MainMenu.h"
 #include "ViruVeveva/Helper.h"

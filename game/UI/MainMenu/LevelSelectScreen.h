@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/SavedData/LevelState.h"
+#include "Game/Level/SavedData/LevelState.h"
 #include "UI/MainMenu/MenuRequests.h"
 #include "ViruVeveva/Singleton.h"
 #include "engine/core/core.h"

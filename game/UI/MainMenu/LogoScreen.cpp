@@ -1,6 +1,6 @@
 #include "UI/MainMenu/LogoScreen.h"
 
-#include "Game/SceneLoader.h"
+#include "Game/Level/SceneLoader.h"
 #include "ViruVeveva/Helper.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"

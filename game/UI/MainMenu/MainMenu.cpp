@@ -1,8 +1,8 @@
 #include "UI/MainMenu/MainMenu.h"
 
 #include "Audio/SoundManager.h"
-#include "Game/GameManager.h"
-#include "Game/SavedData/GameProgress.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/SavedData/GameProgress.h"
 #include "UI/MainMenu/LevelSelectScreen.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/ScreenFader.h"

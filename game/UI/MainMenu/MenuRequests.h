@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "Game/SceneLoader.h"
+#include "Game/Level/SceneLoader.h"
 #include "engine/core/core.h"
 
 namespace Veloran::MainMenu {

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "Game/SavedData/LevelState.h"
+#include "Game/Level/SavedData/LevelState.h"
 
 namespace ViruVeveva::FileUtils::Nrbf {
 
