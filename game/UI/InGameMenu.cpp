@@ -15,6 +15,9 @@ namespace Veloran {
 namespace {
 constexpr float ChaosPageHideDelay = 1.01f;
 constexpr float GameCompleteInputDelay = 1.0f;
+// The level controller reaches the in-game menu of the scene as its ILevelMenu.
+[[maybe_unused]] const bool providesLevelMenu = ViruVeveva::Provided<ILevelMenu>::Provide(
+    []() -> ILevelMenu* { return InGameMenu::Instance(); });
 }  // namespace
 
 void InGameMenu::Describe(engine::scene::FieldList<InGameMenu>& f) {

@@ -7,6 +7,12 @@
 
 namespace Veloran {
 
+namespace {
+// The level controller reaches the HUD of the scene as its ILevelHud.
+[[maybe_unused]] const bool providesLevelHud = ViruVeveva::Provided<ILevelHud>::Provide(
+    []() -> ILevelHud* { return InGameUIManager::Instance(); });
+}  // namespace
+
 void InGameUIManager::Validate(engine::scene::ValidationContext& ctx) const {
     if (!CityName) ctx.Report("CityName", "no city label");
     if (!ProgressBar) ctx.Report("ProgressBar", "no progress bar animator");

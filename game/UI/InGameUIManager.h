@@ -3,6 +3,7 @@
 // failure marks (one crossed for every angry driver and every accident) and the pause button.
 #include <vector>
 
+#include "Game/Level/ILevelScreens.h"
 #include "UI/IGameUI.h"
 #include "ViruVeveva/Singleton.h"
 #include "engine/anim/anim.h"
@@ -12,7 +13,9 @@
 
 namespace Veloran {
 
-class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>, public IGameUI {
+class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>,
+                        public IGameUI,
+                        public ILevelHud {
   public:
     // ---- authored ----
     engine::Ref<engine::Text> CityName;
@@ -39,11 +42,11 @@ class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>, public IG
     void ActivateUI() override { Toggle(true); }
     void DeactivateUI() override { Toggle(false); }
     /// Switches the canvas that draws the HUD and takes its input; the object stays active.
-    void Toggle(bool val);
+    void Toggle(bool val) override;
     /// Shows a new progress value (0..1), pulsing the bar as a gain or a loss.
-    void ChangeScoreFillAmount(float value);
+    void ChangeScoreFillAmount(float value) override;
     /// Crosses the next failure mark; the last one ends the level.
-    void IncreaseCross();
+    void IncreaseCross() override;
     /// Pauses the running level (nothing while the level is inactive).
     void OnPauseClick();
 

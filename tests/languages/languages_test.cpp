@@ -17,6 +17,7 @@
 
 #include "Audio/SoundManager.h"
 #include "Game/Level/GameManager.h"
+#include "Game/Level/MenuRequests.h"
 #include "Game/Level/SavedData/GameProgress.h"
 #include "Game/Level/SavedData/GameSettings.h"
 #include "Localization/LocalizationManager.h"
@@ -25,7 +26,6 @@
 #include "UI/InGameMenu.h"
 #include "UI/InGameUIManager.h"
 #include "UI/MainMenu/MainMenu.h"
-#include "UI/MainMenu/MenuRequests.h"
 #include "UI/MainMenu/TitleAnimator.h"
 #include "boot.h"
 #include "engine/core/core.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "Game/Level/MenuRequests.h"
 #include "Game/Level/SavedData/GameProgress.h"
 #include "Game/Level/SavedData/GameSettings.h"
-#include "UI/MainMenu/MenuRequests.h"
 #include "ViruVeveva/FileUtils/GameSaveFile.h"
 #include "engine/cloud/cloud.h"
 #include "engine/core/core.h"

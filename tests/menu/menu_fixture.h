@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
+#include "Game/Level/MenuRequests.h"
 #include "Game/Level/SavedData/GameProgress.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/MainMenu/LevelSelectScreen.h"
 #include "UI/MainMenu/MainMenu.h"
-#include "UI/MainMenu/MenuRequests.h"
 #include "UI/MainMenu/TitleAnimator.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "boot.h"

@@ -3,6 +3,7 @@
 #include "Game/Level/GameManager.h"
 
 #include "Audio/SoundManager.h"
+#include "Game/Level/ILevelScreens.h"
 #include "Game/Level/SavedData/CloudAccess.h"
 #include "Game/Level/SavedData/GameProgress.h"
 #include "Game/Level/SavedData/GameSettings.h"
@@ -11,8 +12,6 @@
 #include "Game/Traffic/Path.h"
 #include "Game/Traffic/TrafficLight.h"
 #include "UI/EndGameInfo.h"
-#include "UI/InGameMenu.h"
-#include "UI/InGameUIManager.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/ScreenFader.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
@@ -28,6 +27,9 @@ namespace {
 constexpr const char* UsingCloudKey = "UsingCloud";
 constexpr float InputDelayAfterStart = 0.5f;
 constexpr float SwitchOffDelayAfterEnd = 1.5f;
+// The traffic reaches the level of the scene as its ITrafficLevel.
+[[maybe_unused]] const bool providesTrafficLevel = ViruVeveva::Provided<ITrafficLevel>::Provide(
+    []() -> ITrafficLevel* { return GameManager::Instance(); });
 }  // namespace
 
 // ---- lifecycle ------------------------------------------------------------------------------
@@ -121,8 +123,8 @@ void GameManager::Validate(engine::scene::ValidationContext& ctx) const {
 void GameManager::SetCurrentScore(int value) {
     if (value > MaxPoints) value = MaxPoints;
     if (value < 0) value = 0;
-    if (InGameMenu::Instance()) {
-        if (InGameUIManager* hud = InGameUIManager::Instance()) {
+    if (LevelMenu()) {
+        if (ILevelHud* hud = LevelHud()) {
             hud->ChangeScoreFillAmount(
                 MaxPoints > 0 ? static_cast<float>(value) / static_cast<float>(MaxPoints) : 0.0f);
         }
@@ -145,14 +147,14 @@ void GameManager::OnCarHit() {
     ViruVeveva::GameEvents::Emit("game", "OnCarHit");
     if (!canFail || !levelActive) return;
     ++_collision;
-    if (InGameUIManager* hud = InGameUIManager::Instance()) hud->IncreaseCross();
+    if (ILevelHud* hud = LevelHud()) hud->IncreaseCross();
 }
 
 void GameManager::OnCarAngry() {
     ViruVeveva::GameEvents::Emit("game", "OnCarAngry");
     if (!canFail || !levelActive) return;
     ++_angry;
-    if (InGameUIManager* hud = InGameUIManager::Instance()) hud->IncreaseCross();
+    if (ILevelHud* hud = LevelHud()) hud->IncreaseCross();
 }
 
 void GameManager::VIPCrashed() {
@@ -182,10 +184,10 @@ void GameManager::LevelCompleted() {
         stars == 3 && GetStarForCurrentLevel() < 3 && SceneLoader::CurrentLevelIndex() != 0;
     const int saved = chaosMode ? stars + 3 : stars;
 
-    if (InGameUIManager* hud = InGameUIManager::Instance()) hud->Toggle(false);
+    if (ILevelHud* hud = LevelHud()) hud->Toggle(false);
     lastResult =
         EndGameInfo(_currentScore, MaxPoints, _angry, _collision, _vipCrashed, chaosUnlocked);
-    if (InGameMenu* menu = InGameMenu::Instance()) menu->ShowEndScreen(*lastResult);
+    if (ILevelMenu* menu = LevelMenu()) menu->ShowEndScreen(*lastResult);
 
     DeactivateAllTrafficLights();
 
@@ -241,7 +243,7 @@ void GameManager::ActivateChaosMode() {
 void GameManager::TogglePauseGame() {
     ViruVeveva::GameEvents::Emit("game", "TogglePauseGame");
     const bool running = engine::Time::TimeScale() > 0;
-    if (InGameMenu* menu = InGameMenu::Instance()) menu->TogglePauseUI(running);
+    if (ILevelMenu* menu = LevelMenu()) menu->TogglePauseUI(running);
     engine::Time::SetTimeScale(running ? 0.0f : 1.0f);
     gamePaused = running;
     if (SoundManager* sound = SoundManager::Instance()) {

@@ -16,6 +16,7 @@
 
 #include "Game/Level/CarsSpawnData.h"
 #include "Game/Level/LevelData.h"
+#include "Game/Traffic/ITrafficLevel.h"
 #include "UI/EndGameInfo.h"
 #include "ViruVeveva/Singleton.h"
 #include "engine/anim/anim.h"
@@ -45,7 +46,7 @@ class Cars;
 class Path;
 class TrafficLight;
 
-class GameManager : public ViruVeveva::Singleton<GameManager> {
+class GameManager : public ViruVeveva::Singleton<GameManager>, public ITrafficLevel {
   public:
     // ---- authored ----
     float TapRadius = 0.5f;
@@ -82,10 +83,10 @@ class GameManager : public ViruVeveva::Singleton<GameManager> {
     // ---- level flow ----
     int CurrentScore() const { return _currentScore; }
     void SetCurrentScore(int value);
-    void OnCarFinish(Cars& car);
-    void OnCarHit();
-    void OnCarAngry();
-    void VIPCrashed();
+    void OnCarFinish(Cars& car) override;
+    void OnCarHit() override;
+    void OnCarAngry() override;
+    void VIPCrashed() override;
     void AllDiamondCrossed();
     void LevelCompleted();
     void GameOnGoalScreen();
@@ -107,18 +108,17 @@ class GameManager : public ViruVeveva::Singleton<GameManager> {
     bool IsVipCrashed() const { return _vipCrashed; }
     /// The result handed to the end screen, once the level has ended.
     const std::optional<EndGameInfo>& LastResult() const { return lastResult; }
-    static engine::Vec3 LightSourcePosition() { return {-25.0f, -21.9f, 0.0f}; }
 
     bool CanFail() const { return canFail; }
-    bool LevelActive() const { return levelActive; }
+    bool LevelActive() const override { return levelActive; }
     bool GamePaused() const { return gamePaused; }
-    bool ChaosMode() const { return chaosMode; }
+    bool ChaosMode() const override { return chaosMode; }
     bool ProcessInput() const { return processInput; }
 
     // ---- cars ----
-    Cars* CreateCar(Path& p, engine::Vec3 position);
+    Cars* CreateCar(Path& p, engine::Vec3 position) override;
     Cars* CreateCarForChaosMode(Path& p, engine::Vec3 position);
-    void DestroyCar(Cars& c);
+    void DestroyCar(Cars& c) override;
     /// The cars this manager made and has not destroyed since, in the order they were made:
     /// kept at spawn and despawn, so a look at the cars needs no walk through the scene. A car
     /// that left another way reads as disabled (pooled) or none (destroyed with its scene).
@@ -131,6 +131,11 @@ class GameManager : public ViruVeveva::Singleton<GameManager> {
     /// collider's object has no Cars.
     std::vector<Cars*> RaycastAllCars();
     void ToggleInteractables(bool toggleVal);
+
+    // ---- what the traffic reads of the level ----
+    engine::LayerMask VehicleLayers() const override { return VehicleMask; }
+    engine::LayerMask TrafficLightLayers() const override { return TrafficLightMask; }
+    engine::Color NonScoringCarColor() const override { return BlackCarsColor; }
 
     // ---- scenes ----
     std::shared_ptr<engine::AsyncLoad> NextLevel();

@@ -6,9 +6,8 @@
 // carried by the fader (kept across scenes), the helper's wait (which ends before the switch)
 // and the load operation.
 #include "Game/Level/GameManager.h"
+#include "Game/Level/MenuRequests.h"
 #include "Game/Level/SceneLoader.h"
-#include "UI/MainMenu/LevelSelectScreen.h"
-#include "UI/MainMenu/MainMenu.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/ScreenFader.h"
 #include "engine/core/log.h"
@@ -42,12 +41,12 @@ std::shared_ptr<engine::AsyncLoad> GameManager::RestartLevel() {
 }
 
 std::shared_ptr<engine::AsyncLoad> GameManager::LoadLevelSelect() {
-    MainMenu::LevelSelectScreen::ShowUI();
+    MainMenu::MenuRequests::ShowLevelSelect();
     return LoadScene(SceneLoader::MainMenuIndex);
 }
 
 std::shared_ptr<engine::AsyncLoad> GameManager::LoadMainMenu() {
-    MainMenu::MainMenu::ShowUI();
+    MainMenu::MenuRequests::HideLevelSelect();
     return LoadScene(SceneLoader::MainMenuIndex);
 }
 
@@ -99,7 +98,7 @@ void GameManager::LoadMainMenuAsynced() {
 void GameManager::LoadLevelSelectAsynced(bool selectCurrentLevel) {
     (void)selectCurrentLevel;  // the level just left is always preselected
     LoadAsynced(LoadLevelSelect(), PurpleCover);
-    MainMenu::LevelSelectScreen::SelectLevel(SceneLoader::CurrentSceneIndex());
+    MainMenu::MenuRequests::SelectLevel(SceneLoader::CurrentSceneIndex());
 }
 
 void GameManager::LoadLevelAsynced(int levelIndex) {

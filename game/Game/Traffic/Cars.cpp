@@ -4,9 +4,9 @@
 
 #include "Audio/SoundManager.h"
 #include "Game/Constant.h"
-#include "Game/Level/GameManager.h"
 #include "Game/SpriteTarget.h"
 #include "Game/Traffic/EffectsManager.h"
+#include "Game/Traffic/ITrafficLevel.h"
 #include "Game/Traffic/LayerChanger.h"
 #include "Game/Traffic/Path.h"
 #include "Game/Traffic/Shadow.h"
@@ -168,9 +168,9 @@ void Cars::CalculateSplineDirection() {
 
 void Cars::CheckInFront() {
     if (!CountPoint) return;
-    GameManager* gm = GameManager::Instance();
+    ITrafficLevel* gm = TrafficLevel();
     engine::LayerMask mask = engine::LayerMask::Of(Object().Layer());
-    if (gm) mask = mask | gm->TrafficLightMask;
+    if (gm) mask = mask | gm->TrafficLightLayers();
     Vec2 searchPoint = Object().TransformPoint(Vec3(mySize + raycastOffset, 0, 0)).XY();
     std::vector<engine::Collider2D*>& hits = QueryBuffer();
     engine::Physics().OverlapCircleAll(searchPoint, ObstacleSearchCircleRadius, mask, hits);
@@ -293,7 +293,7 @@ void Cars::GotAngry() {
     _timer1.Reset();
     _timer2.Reset();
     Sound([](auto& sm) { sm.OnCarAngry(); });
-    if (GameManager* gm = GameManager::Instance()) gm->OnCarAngry();
+    if (ITrafficLevel* gm = TrafficLevel()) gm->OnCarAngry();
     // The player sees which car it was: its icon turns angry and a short warning pulse rings.
     if (engine::anim::Animator* icon = Status.Get()) {
         icon->ResetTrigger(StatusIds::Waiting());
@@ -349,7 +349,7 @@ void Cars::SetVIP() {
     if (VIP(value)) _carStatus = value;
     ViruVeveva::GameEvents::Emit("car", "status", "car", Object().InstanceId(), "status",
                                  CarStatusName(_carStatus));
-    GameManager* gm = GameManager::Instance();
+    ITrafficLevel* gm = TrafficLevel();
     if (!gm || !gm->ChaosMode()) Sound([this](auto& sm) { sm.OnPoliceCarMove(*this); });
 }
 
@@ -424,7 +424,7 @@ void Cars::StartFading() {
                                         FadeOutTime,
                                         [self] {
                                             Cars* c = self.Get();
-                                            GameManager* gm = GameManager::Instance();
+                                            ITrafficLevel* gm = TrafficLevel();
                                             if (c && gm && c->_carStatus == CarStatus::Dead)
                                                 gm->DestroyCar(*c);
                                         },
@@ -432,7 +432,7 @@ void Cars::StartFading() {
     } else {
         ViruVeveva::Helper::WaitAndDo(FadeOutTime, [self] {
             Cars* c = self.Get();
-            GameManager* gm = GameManager::Instance();
+            ITrafficLevel* gm = TrafficLevel();
             if (c && gm && c->_carStatus == CarStatus::Dead) gm->DestroyCar(*c);
         });
     }
@@ -454,8 +454,8 @@ void Cars::StartFading() {
 void Cars::SetCountPoint(bool b) {
     CountPoint = b;
     if (engine::SpriteRenderer* s = _qr.spriteRenderer.Get()) {
-        GameManager* gm = GameManager::Instance();
-        s->color = b || !gm ? engine::Color::White() : gm->BlackCarsColor;
+        ITrafficLevel* gm = TrafficLevel();
+        s->color = b || !gm ? engine::Color::White() : gm->NonScoringCarColor();
     }
 }
 
@@ -490,7 +490,7 @@ void Cars::OnTriggerEnter(engine::Collider2D& other) {
         if (_carStatus == CarStatus::Normal)
             if (engine::anim::Animator* icon = Status.Get()) icon->SetTrigger(StatusIds::Tick());
         if (_carStatus == CarStatus::Normal || _carStatus == CarStatus::VIP) {
-            if (GameManager* gm = GameManager::Instance()) gm->OnCarFinish(*this);
+            if (ITrafficLevel* gm = TrafficLevel()) gm->OnCarFinish(*this);
             Sound([](auto& sm) { sm.OnCarReachedEnd(); });
         }
     }
@@ -500,7 +500,7 @@ void Cars::OnTriggerLeave(engine::Collider2D& other) {
     engine::GameObject& area = other.Object();
     if (area.CompareTag(Constant::Tags::RoadEnd)) {
         if (CrossedRoadEnd) {
-            if (GameManager* gm = GameManager::Instance()) gm->DestroyCar(*this);
+            if (ITrafficLevel* gm = TrafficLevel()) gm->DestroyCar(*this);
         } else {
             CrossedRoadEnd = true;
             if (CountPoint) Sound([](auto& sm) { sm.OnCarWhiteEnter(); });
@@ -515,7 +515,7 @@ void Cars::OnTriggerLeave(engine::Collider2D& other) {
 
 void Cars::OnContactEnter(const engine::Contact2D& contact) {
     if (_carStatus == CarStatus::Damaged) return;
-    GameManager* gm = GameManager::Instance();
+    ITrafficLevel* gm = TrafficLevel();
     if (_carStatus == CarStatus::VIP) {
         if (gm) gm->VIPCrashed();
         Sound([](auto& sm) { sm.OnPoliceCarHit(); });

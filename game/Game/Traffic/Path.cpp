@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Game/Constant.h"
-#include "Game/Level/GameManager.h"
 #include "Game/Traffic/Cars.h"
+#include "Game/Traffic/ITrafficLevel.h"
 
 namespace Veloran {
 
@@ -53,8 +53,8 @@ bool Path::IsFull() {
 void Path::CheckFull() {
     _isFull = false;
     if (!CountPoint) return;
-    GameManager* gm = GameManager::Instance();
-    const engine::LayerMask mask = gm ? gm->VehicleMask : engine::LayerMask();
+    ITrafficLevel* gm = TrafficLevel();
+    const engine::LayerMask mask = gm ? gm->VehicleLayers() : engine::LayerMask();
     static std::vector<engine::Collider2D*> hits;
     for (const auto& ref : _laneCheck) {
         if (_isFull) break;
@@ -83,7 +83,7 @@ void Path::CreateAfter(float time) {
 }
 
 void Path::SelfSpawnStep() {
-    GameManager* gm = GameManager::Instance();
+    ITrafficLevel* gm = TrafficLevel();
     if (!gm || !gm->LevelActive() || _isControlled) return;  // the chain ends here
     CheckFull();
     if (!_isFull) CreateCar();
@@ -102,7 +102,7 @@ Vec3 Path::StartPoint() const {
 }
 
 Cars* Path::CreateCar() {
-    GameManager* gm = GameManager::Instance();
+    ITrafficLevel* gm = TrafficLevel();
     if (!gm) {
         engine::Log::Errorf("Path '{}' cannot make a car: no GameManager in the scene",
                             Object().Name());

@@ -1,6 +1,6 @@
 #include "Game/Traffic/PathGroup.h"
 
-#include "Game/Level/GameManager.h"
+#include "Game/Traffic/ITrafficLevel.h"
 #include "Game/Traffic/Path.h"
 
 namespace Veloran {
@@ -40,7 +40,7 @@ void PathGroup::CreateCar(int pathIndex, float waitTime) {
 }
 
 void PathGroup::Step(int i) {
-    GameManager* gm = GameManager::Instance();
+    ITrafficLevel* gm = TrafficLevel();
     if (!gm || !gm->LevelActive()) return;  // the group's chain ends
     const int count = static_cast<int>(childs.size());
     if (count == 0) return;

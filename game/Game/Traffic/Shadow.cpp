@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Game/Constant.h"
-#include "Game/Level/GameManager.h"
+#include "Game/Traffic/ITrafficLevel.h"
 #include "engine/core/log.h"
 
 namespace Veloran {
@@ -83,7 +83,7 @@ void Shadow::Update() {
 }
 
 void Shadow::UpdateShadow() {
-    UpdateShadow(GameManager::LightSourcePosition());
+    UpdateShadow(ITrafficLevel::LightSourcePosition());
 }
 
 void Shadow::UpdateShadow(engine::Vec3 lightPos) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Game/Level/MenuRequests.h"
 #include "Game/Level/SavedData/LevelState.h"
-#include "UI/MainMenu/MenuRequests.h"
 #include "ViruVeveva/Singleton.h"
 #include "engine/core/core.h"
 #include "engine/render/render.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "UI/MainMenu/MenuRequests.h"
+#include "Game/Level/MenuRequests.h"
 #include "ViruVeveva/Singleton.h"
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
