@@ -32,6 +32,8 @@ if [ "$mode" = test ]; then
   # Every tracked C++ source formatted with the repository's .clang-format (a diff fails).
   git ls-files -z '*.cpp' '*.h' '*.hpp' '*.cc' | xargs -0 clang-format --dry-run --Werror
   echo "setup.sh: every C++ source is formatted"
+  # The include graph reads one way: app -> game (each wing reaching down only) -> engine.
+  python3 tools/check-layers.py
 fi
 
 cmake --preset release -DVELORAN_ALLOW_MISSING_SOURCES=OFF >/dev/null

@@ -82,13 +82,16 @@ std::string StoredLevelState() {
     const std::optional<std::string> bytes = engine::Platform::ReadFile(
         engine::Platform::DataPath(std::string(Veloran::SavedData::GameProgress::FileName)));
     if (!bytes || level < 0) return "";
-    const auto decoded = ViruVeveva::FileUtils::Nrbf::ReadSaveGraph(std::span<const std::uint8_t>(
-        reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-    const auto* states =
-        decoded.Ok() ? std::get_if<std::vector<Veloran::SavedData::LevelState>>(&*decoded.graph)
-                     : nullptr;
-    if (!states || level >= static_cast<int>(states->size())) return "";
-    return Veloran::SavedData::LevelStateToText((*states)[static_cast<size_t>(level)]);
+    const auto decoded = ViruVeveva::FileUtils::Nrbf::ReadSaveGraph(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                                      bytes->size()),
+        Veloran::SavedData::SaveFileNames);
+    const auto* values = decoded.Ok()
+                             ? std::get_if<ViruVeveva::FileUtils::Nrbf::EnumValues>(&*decoded.graph)
+                             : nullptr;
+    if (!values || level >= static_cast<int>(values->size())) return "";
+    return Veloran::SavedData::LevelStateToText(
+        static_cast<Veloran::SavedData::LevelState>((*values)[static_cast<size_t>(level)]));
 }
 
 /// Everything one run keeps while it plays.

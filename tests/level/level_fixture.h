@@ -71,15 +71,20 @@ inline void ForgetProcessState() {
 
 /// The stored level states of "progress.ank" (or of another file name) in the data folder.
 inline std::optional<States> StoredStates(const std::string& name = "progress.ank") {
-    auto record = ViruVeveva::FileUtils::GameSaveFile::Load(engine::Platform::DataFolder(), name);
+    auto record = ViruVeveva::FileUtils::GameSaveFile::Load(engine::Platform::DataFolder(), name,
+                                                            Veloran::SavedData::SaveFileNames);
     if (!record) return std::nullopt;
-    return record->GetLevelStates(0);
+    auto values = record->GetEnumValues(0);
+    if (!values) return std::nullopt;
+    return Veloran::SavedData::FromStoredValues(*values);
 }
 
 inline void StoreStates(const States& states, const std::string& name = "progress.ank") {
     using namespace ViruVeveva::FileUtils;
-    ASSERT_TRUE(GameSaveFile::Save(engine::Platform::DataFolder(), name,
-                                   GameSaveArray({SaveValue(states)})));
+    ASSERT_TRUE(
+        GameSaveFile::Save(engine::Platform::DataFolder(), name,
+                           GameSaveArray({SaveValue(Veloran::SavedData::ToStoredValues(states))}),
+                           Veloran::SavedData::SaveFileNames));
 }
 
 /// The value of a variable as stored in the cloud account folder ("" when absent).

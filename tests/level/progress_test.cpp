@@ -222,8 +222,10 @@ TEST_F(ProgressTest, AFileOfAnotherKindGivesWayToTheBackup) {
         std::vector<std::uint8_t> bytes;
     };
     const Case cases[] = {
-        {"a setting", Nrbf::WriteSaveGraph(Nrbf::SaveGraph(true))},
-        {"a null object", Nrbf::WriteSaveGraph(Nrbf::NullObject{})},
+        {"a setting",
+         Nrbf::WriteSaveGraph(Nrbf::SaveGraph(true), Veloran::SavedData::SaveFileNames)},
+        {"a null object",
+         Nrbf::WriteSaveGraph(Nrbf::NullObject{}, Veloran::SavedData::SaveFileNames)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 #include "Game/Level/SavedData/GameSettings.h"
 
+#include "Game/Level/SavedData/LevelState.h"
 #include "ViruVeveva/FileUtils/GameSaveFile.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
@@ -24,7 +25,7 @@ void GameSettings::SetColorBlindMode(bool value) {
 
 void GameSettings::Load() {
     _colorBlindMode = false;
-    if (auto record = GameSaveFile::Load(engine::Platform::DataFolder(), FileName)) {
+    if (auto record = GameSaveFile::Load(engine::Platform::DataFolder(), FileName, SaveFileNames)) {
         if (auto flag = record->GetBool(0)) {
             _colorBlindMode = *flag;
         } else {
@@ -36,7 +37,7 @@ void GameSettings::Load() {
 
 bool GameSettings::Save() {
     return GameSaveFile::Save(engine::Platform::DataFolder(), FileName,
-                              GameSaveArray({SaveValue(_colorBlindMode)}));
+                              GameSaveArray({SaveValue(_colorBlindMode)}), SaveFileNames);
 }
 
 void GameSettings::Unload() {

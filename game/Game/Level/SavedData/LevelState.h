@@ -1,5 +1,6 @@
 #pragma once
-// A level's saved state and its text form (the cloud copy stores the names).
+// A level's saved state, its text form (the cloud copy stores the names) and its stored form
+// (the names the save files give it and the values they hold).
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -7,6 +8,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#include "ViruVeveva/FileUtils/Nrbf.h"
 
 namespace Veloran::SavedData {
 
@@ -60,6 +64,27 @@ inline std::optional<LevelState> ParseLevelState(std::string_view text) {
     const auto [end, ec] = std::from_chars(first, last, value);
     if (ec != std::errc() || end != last) return std::nullopt;
     return static_cast<LevelState>(value);
+}
+
+/// The names the save files carry: the game's assembly and this enumeration.
+inline constexpr ViruVeveva::FileUtils::Nrbf::GraphNames SaveFileNames{
+    "Veloran, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null",
+    "Veloran.SavedData.LevelState"};
+
+/// The stored values of `states`.
+inline std::vector<std::int32_t> ToStoredValues(const std::vector<LevelState>& states) {
+    std::vector<std::int32_t> values;
+    values.reserve(states.size());
+    for (LevelState s : states) values.push_back(static_cast<std::int32_t>(s));
+    return values;
+}
+
+/// The states of stored values (any value is kept as it is).
+inline std::vector<LevelState> FromStoredValues(const std::vector<std::int32_t>& values) {
+    std::vector<LevelState> states;
+    states.reserve(values.size());
+    for (std::int32_t v : values) states.push_back(static_cast<LevelState>(v));
+    return states;
 }
 
 }  // namespace Veloran::SavedData
