@@ -1,4 +1,4 @@
-#include "UI/MenuSpecialButton.h"
+#include "UI/SpecialButton.h"
 
 void SpecialButton::Start() {
     button = engine::Ref<engine::Button>(GetComponent<engine::Button>());
