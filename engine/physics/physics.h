@@ -82,6 +82,8 @@ class PhysicsSettings {
 
 /// A set of physics layers (bit i = layer i).
 struct LayerMask {
+    /// Authored fields of this type are lists of layer names (engine/scene/scene.h).
+    using AuthoredAsLayerMask = void;
     uint32_t value = 0;
     constexpr LayerMask() = default;
     constexpr explicit LayerMask(uint32_t bits) : value(bits) {}

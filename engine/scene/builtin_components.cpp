@@ -220,6 +220,7 @@ void RegisterBuiltinComponents() {
     r.Register<Text>("Text", DescribeText);
     r.Register<Button>("Button", DescribeButton);
     r.Register<GraphicRaycaster>("GraphicRaycaster");
+    r.Register<RectMask>("RectMask");
     r.Register<SnapScroller>("SnapScroller", DescribeScroller);
     r.Register<anim::Animator>("Animator", DescribeAnimator);
     r.Register<spline::Spline>("Spline", DescribeSpline);

@@ -297,6 +297,13 @@ concept MinMax = requires(T t) {
     t.min = 1.0f;
     t.max = 1.0f;
 };
+// A layer-mask value (engine::LayerMask): authored as a list of layer names, stored in its
+// 32-bit `value`. The type marks itself with `using AuthoredAsLayerMask = void;`.
+template <typename T>
+concept LayerMaskValue = requires(T t) {
+    typename T::AuthoredAsLayerMask;
+    t.value = 1u;
+};
 template <typename T>
 concept NamedEnum = std::is_enum_v<T> && requires(T* p) {
     { VeloranEnumTable(p) } -> std::convertible_to<const EnumTable&>;
@@ -390,6 +397,12 @@ TypeDesc MakeTypeDesc() {
             Vec2 r = std::get<Vec2>(v);
             static_cast<M*>(d)->Minimum = r.x;
             static_cast<M*>(d)->Maximum = r.y;
+        };
+    } else if constexpr (LayerMaskValue<M>) {
+        t.kind = FieldKind::LayerMask;
+        t.name = "layer mask";
+        t.assign = [](void* d, const Value& v) {
+            static_cast<M*>(d)->value = static_cast<uint32_t>(std::get<int64_t>(v));
         };
     } else if constexpr (MinMax<M>) {
         t.kind = FieldKind::Range;

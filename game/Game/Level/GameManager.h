@@ -24,22 +24,6 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/scene.h"
 
-// Layer masks are authored as lists of layer names, like the integral masks of FieldList.
-template <>
-inline const engine::scene::TypeDesc& engine::scene::TypeOf<engine::LayerMask>() {
-    static const TypeDesc desc = [] {
-        TypeDesc t;
-        t.kind = FieldKind::LayerMask;
-        t.name = "layer mask";
-        t.assign = [](void* dst, const Value& v) {
-            static_cast<engine::LayerMask*>(dst)->value =
-                static_cast<uint32_t>(std::get<int64_t>(v));
-        };
-        return t;
-    }();
-    return desc;
-}
-
 namespace Veloran {
 
 class Cars;

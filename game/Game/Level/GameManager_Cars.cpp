@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Game/Constant.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/RandomiseCarType.h"
 #include "Game/Traffic/Cars.h"
@@ -35,7 +36,7 @@ Cars* GameManager::CreateCarForChaosMode(Path& p, engine::Vec3 position) {
 Cars* GameManager::MakeCar(Path& p, engine::Vec3 position, int templateIndex) {
     engine::Vec2 heading;
     p.CorrectDirection(heading);
-    const float rotation = std::atan2(heading.y, heading.x) * 57.29578f;
+    const float rotation = std::atan2(heading.y, heading.x) * Constant::RadToDeg;
 
     const engine::Template* t = CarsData.TemplateAt(templateIndex);
     if (!t) {

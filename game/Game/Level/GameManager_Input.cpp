@@ -2,6 +2,8 @@
 // clears the crashed cars under it) and the switch of every level actor.
 #include <vector>
 
+#include "Game/ExtraVehicles/ControlExtraVehicleSpawn.h"
+#include "Game/ExtraVehicles/ExtraVehicle.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Traffic/Cars.h"
 #include "Game/Traffic/Path.h"
@@ -11,10 +13,6 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
-
-// The extra vehicles and their schedulers are switched too once they are part of the build.
-#include "Game/ExtraVehicles/ControlExtraVehicleSpawn.h"
-#include "Game/ExtraVehicles/ExtraVehicle.h"
 
 namespace Veloran {
 

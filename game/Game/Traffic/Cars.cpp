@@ -4,6 +4,7 @@
 
 #include "Audio/SoundManager.h"
 #include "Game/Constant.h"
+#include "Game/ExtraVehicles/ExtraVehicle.h"
 #include "Game/SpriteTarget.h"
 #include "Game/Traffic/EffectsManager.h"
 #include "Game/Traffic/ITrafficLevel.h"
@@ -14,9 +15,6 @@
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "engine/tween/tween.h"
-
-// The extra vehicles are told when a car hits them once they are part of the build.
-#include "Game/ExtraVehicles/ExtraVehicle.h"
 
 namespace Veloran {
 
@@ -40,7 +38,6 @@ std::vector<engine::Collider2D*>& QueryBuffer() {
     return hits;
 }
 
-constexpr float kRadToDegAsAuthored = 57.29578f;
 const std::string IconSpriteFolder = "Sprites/Cars/";
 
 }  // namespace
@@ -117,7 +114,7 @@ void Cars::FixedUpdate() {
     engine::Rigidbody2D* rb = _qr.rigidBody.Get();
     if (!rb) return;
     rb->SetVelocity(direction * (Speed * SpeedMul));
-    float target = std::atan2(direction.y, direction.x) * kRadToDegAsAuthored;
+    float target = std::atan2(direction.y, direction.x) * Constant::RadToDeg;
     float factor = engine::Time::FixedDeltaTime() * TurnDamp;
     float current = rb->Rotation();
     float next = engine::Mathf::NlerpAngle(current, target, factor);
@@ -282,11 +279,15 @@ void Cars::OnTimer1Finished() {
     _timer2.Reset();
 }
 
+void Cars::ReportStatus() {
+    ViruVeveva::GameEvents::Emit("car", "status", "car", Object().InstanceId(), "status",
+                                 CarStatusName(_carStatus));
+}
+
 void Cars::OnTimer2Finished() {
     GotAngry();
     _carStatus = CarStatus::Angry;
-    ViruVeveva::GameEvents::Emit("car", "status", "car", Object().InstanceId(), "status",
-                                 CarStatusName(_carStatus));
+    ReportStatus();
 }
 
 void Cars::GotAngry() {
@@ -330,8 +331,7 @@ void Cars::SetCurrentCarStatus(CarStatus value) {
             _carStatus = value;
             break;
     }
-    ViruVeveva::GameEvents::Emit("car", "status", "car", Object().InstanceId(), "status",
-                                 CarStatusName(_carStatus));
+    ReportStatus();
 }
 
 bool Cars::VIP(CarStatus& value) {
@@ -347,8 +347,7 @@ bool Cars::VIP(CarStatus& value) {
 void Cars::SetVIP() {
     CarStatus value = CarStatus::VIP;
     if (VIP(value)) _carStatus = value;
-    ViruVeveva::GameEvents::Emit("car", "status", "car", Object().InstanceId(), "status",
-                                 CarStatusName(_carStatus));
+    ReportStatus();
     ITrafficLevel* gm = TrafficLevel();
     if (!gm || !gm->ChaosMode()) Sound([this](auto& sm) { sm.OnPoliceCarMove(*this); });
 }
@@ -524,8 +523,7 @@ void Cars::OnContactEnter(const engine::Contact2D& contact) {
     Sound([](auto& sm) { sm.OnCarCrash(); });
     ChangeStatusToCrashed();
     _carStatus = CarStatus::Damaged;
-    ViruVeveva::GameEvents::Emit("car", "status", "car", Object().InstanceId(), "status",
-                                 CarStatusName(_carStatus));
+    ReportStatus();
     Moving = false;
     DampWreck();
 

@@ -133,6 +133,8 @@ class Cars : public engine::Behaviour {
     void UndampWreck();
     void OnTimer1Finished();
     void OnTimer2Finished();
+    /// Tells the event observer the car's status (after every change of it).
+    void ReportStatus();
     engine::SpriteRenderer* IconSprite() const { return iconSprite.Get(); }
     engine::GameObject* Icon() const;
 

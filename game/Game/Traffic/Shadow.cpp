@@ -12,8 +12,6 @@ namespace Veloran {
 VELORAN_COMPONENT(Shadow);
 
 namespace {
-constexpr float kRadToDeg = 57.29578f;
-constexpr float kPi = 3.14159265358979f;
 constexpr float kEdgeLimit = 0.48f;
 }  // namespace
 
@@ -111,9 +109,9 @@ engine::Vec3 Shadow::GetBoundEdge(engine::Vec3 lightDir) const {
     const float b = box->Size().y;
     const float lambda = std::atan2(lightDir.y, lightDir.x);
     const engine::Vec2 right = parent->Right();
-    float h = std::atan2(right.y, right.x) * kRadToDeg;
+    float h = std::atan2(right.y, right.x) * Constant::RadToDeg;
     if (h < 0) h += 180.0f;
-    const float theta = (h - lambda * kRadToDeg) * kPi / 180.0f;
+    const float theta = (h - lambda * Constant::RadToDeg) * engine::kPi / 180.0f;
     const float x = std::clamp(a * std::sin(theta), -kEdgeLimit * a, kEdgeLimit * a);
     const float y = std::clamp(b * std::cos(theta), -kEdgeLimit * b, kEdgeLimit * b);
     return {x, y, 0};

@@ -159,10 +159,6 @@ engine::GameObject* CloneEntry(engine::Engine& e, const engine::GameObject& src,
     return root;
 }
 
-// The list's view clips its entries with a RectMask; scene files name it like any component.
-[[maybe_unused]] const engine::scene::ComponentType& rectMaskType =
-    engine::scene::ComponentRegistry::Global().Register<engine::RectMask>("RectMask");
-
 }  // namespace
 
 // ---- LevelButton ----------------------------------------------------------------------------
