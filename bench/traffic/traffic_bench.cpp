@@ -26,6 +26,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
+#include "tests/traffic_cars/car_template.h"
 #ifdef VELORAN_BENCH_LIGHTS
 #include "Game/Traffic/TrafficLight.h"
 #endif
@@ -40,39 +41,12 @@ using Veloran::Cars;
 constexpr int kSteps = 100;
 constexpr float kDt = 0.02f;
 
-class CarTemplate final : public engine::Template {
-  public:
-    CarTemplate() {
-        controller = engine::anim::LoadController(std::string(VELORAN_CONTENT_DIR) +
-                                                  "/Animations/CarStatus.json");
-    }
-    GameObject* Build(engine::Engine& e, GameObject* parent) const override {
-        GameObject* car = e.CreateObject(name, parent);
-        car->SetTag("Vehicle");
-        engine::SetLayerByName(*car, "CarCollisionLayer1");
-        car->AddComponent<engine::Rigidbody2D>(engine::BodyType::Dynamic);
-        car->AddComponent<engine::BoxCollider2D>(Vec2(0.9f, 0.45f));
-        car->AddComponent<engine::SpriteRenderer>();
-        GameObject* icon = e.CreateObject("Status", car);
-        icon->SetLocalScale({3, 3, 3});
-        icon->AddComponent<engine::SpriteRenderer>();
-        icon->AddComponent<engine::anim::Animator>(controller);
-        car->AddComponent<Cars>()->SetEnabled(false);
-        return car;
-    }
-    const std::string& Name() const override { return name; }
-
-  private:
-    std::string name = "Car";
-    std::shared_ptr<const engine::anim::Controller> controller;
-};
-
 struct Scene {
     std::unique_ptr<engine::Engine> e;
     std::vector<Cars*> cars;
 };
 
-Scene Build(int n, const std::shared_ptr<CarTemplate>& tmpl, bool allWaiting) {
+Scene Build(int n, const std::shared_ptr<traffic_test::CarTemplate>& tmpl, bool allWaiting) {
     Scene s;
     s.e = std::make_unique<engine::Engine>();
     engine::Engine& e = *s.e;
@@ -133,7 +107,7 @@ Scene Build(int n, const std::shared_ptr<CarTemplate>& tmpl, bool allWaiting) {
     return s;
 }
 
-std::shared_ptr<CarTemplate> Template() {
+std::shared_ptr<traffic_test::CarTemplate> Template() {
     static auto t = [] {
         auto dir = std::filesystem::temp_directory_path() / "veloran_traffic_bench";
         std::filesystem::create_directories(dir);
@@ -141,7 +115,8 @@ std::shared_ptr<CarTemplate> Template() {
         engine::Log::SetStderr(false);
         engine::PhysicsSettings::Load(std::string(VELORAN_CONTENT_DIR) +
                                       "/ProjectSettings/physics.json");
-        return std::make_shared<CarTemplate>();
+        // The cars of the car scenarios, with a slightly smaller box.
+        return std::make_shared<traffic_test::CarTemplate>("Car", Vec2(0.9f, 0.45f));
     }();
     return t;
 }

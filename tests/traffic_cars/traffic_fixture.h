@@ -17,6 +17,7 @@
 #include "Game/Traffic/Path.h"
 #include "Game/Traffic/PathGroup.h"
 #include "ViruVeveva/Sound/SoundManager.h"
+#include "car_template.h"
 #include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
@@ -36,37 +37,6 @@ using Veloran::Cars;
 using Veloran::CarStatus;
 using Veloran::GameManager;
 using Veloran::Path;
-
-/// A car: dynamic body, box collider tagged "Vehicle" on "CarCollisionLayer1", body sprite,
-/// status icon (sprite + animator, scale 3) as first child, Cars stored disabled.
-class CarTemplate final : public engine::Template {
-  public:
-    explicit CarTemplate(std::string name_, Vec2 size_ = {1.0f, 0.5f})
-        : name(std::move(name_)), size(size_) {
-        controller = engine::anim::LoadController(std::string(VELORAN_CONTENT_DIR) +
-                                                  "/Animations/CarStatus.json");
-    }
-    GameObject* Build(engine::Engine& e, GameObject* parent) const override {
-        GameObject* car = e.CreateObject(name, parent);
-        car->SetTag("Vehicle");
-        engine::SetLayerByName(*car, "CarCollisionLayer1");
-        car->AddComponent<engine::Rigidbody2D>(engine::BodyType::Dynamic);
-        car->AddComponent<engine::BoxCollider2D>(size);
-        car->AddComponent<engine::SpriteRenderer>();
-        GameObject* icon = e.CreateObject("Status", car);
-        icon->SetLocalScale({3, 3, 3});
-        icon->AddComponent<engine::SpriteRenderer>();
-        icon->AddComponent<engine::anim::Animator>(controller);
-        car->AddComponent<Cars>()->SetEnabled(false);
-        return car;
-    }
-    const std::string& Name() const override { return name; }
-
-  private:
-    std::string name;
-    Vec2 size;
-    std::shared_ptr<const engine::anim::Controller> controller;
-};
 
 /// The audio director with one distinct clip per car event; Plays(clip) counts how often the
 /// director played it (one-shots on the registry, looped sounds on the cars).
