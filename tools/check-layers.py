@@ -22,6 +22,7 @@ GAME_WINGS = [
     "Game/Level",          # the level controller, scene flow, saved progress
     "UI",
     "Tutorial",
+    "Process",             # what the game keeps for the whole run, reset as one
 ]
 # Plain data any wing may include: the result of a finished level.
 SHARED_DATA = {"game/UI/EndGameInfo.h"}

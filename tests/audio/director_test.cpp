@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Audio/SoundManager.h"
+#include "Process/ProcessState.h"
 #include "audio_fixture.h"
 
 namespace {
@@ -26,10 +27,10 @@ class DirectorTest : public AudioFixture {
     engine::LogCapture log;
 
     DirectorTest() {
-        Director::ResetSlotsForTests();
+        Veloran::ProcessState::Reset();
         director = MakeDirector();
     }
-    ~DirectorTest() override { Director::ResetSlotsForTests(); }
+    ~DirectorTest() override { Veloran::ProcessState::Reset(); }
 
     Director* MakeDirector() {
         auto* d = e.CreateObject("Director")->AddComponent<Director>();

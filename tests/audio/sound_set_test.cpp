@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Audio/SoundManager.h"
+#include "Process/ProcessState.h"
 #include "audio_fixture.h"
 #include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
@@ -72,12 +73,12 @@ TEST_F(SoundSetTemplate, BindsEveryClipOfTheDirector) {
     EXPECT_LE(d->Music->Length(), 30.0);
 
     // And it plays: the menu start brings the music in.
-    Director::ResetSlotsForTests();
+    Veloran::ProcessState::Reset();
     d->OnMainMenuStart();
     driver.RunFor(4.2);
     EXPECT_TRUE(d->IsMusicPlaying());
     EXPECT_FLOAT_EQ(d->GetMusicVolume(), d->MusicVolume.Maximum);
-    Director::ResetSlotsForTests();
+    Veloran::ProcessState::Reset();
 }
 
 TEST_F(SoundSetTemplate, AnUnsetClipIsReportedAndPlaysNothing) {

@@ -21,6 +21,7 @@
 #include "Game/Level/SavedData/GameProgress.h"
 #include "Game/Level/SavedData/GameSettings.h"
 #include "Localization/LocalizationManager.h"
+#include "Process/ProcessState.h"
 #include "UI/EndGameInfo.h"
 #include "UI/GoalScreen.h"
 #include "UI/InGameMenu.h"
@@ -51,14 +52,7 @@ class Screens {
         engine::Platform::SetDataFolder(dir.string());
         engine::Preferences::Reload();
         engine::Locale::SetOverride(language);
-        LocalizationManager::ResetForTests();
-        Veloran::SavedData::GameProgress::StarsReceived.reset();
-        Veloran::SavedData::GameSettings::Unload();
-        Veloran::MainMenu::MenuRequests::ToShowUI.reset();
-        Veloran::MainMenu::MenuRequests::SelectLevelIndex = -1;
-        Veloran::MainMenu::MainMenu_TitleAnimator::AnimationPlayed = false;
-        Veloran::SavedData::GameProgress::ForgetCloudCopy();
-        Veloran::SoundManager::ResetSlotsForTests();
+        Veloran::ProcessState::Reset();
         veloran_boot::BootOptions options;
         options.contentRoot = VELORAN_CONTENT_DIR;
         // Frames run without drawing; a renderer of the test's own draws the checked ones.
@@ -92,7 +86,7 @@ class Screens {
         game.reset();
         engine::Platform::SetDataFolder("");
         engine::Locale::ClearOverride();
-        LocalizationManager::ResetForTests();
+        Veloran::ProcessState::Reset();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }

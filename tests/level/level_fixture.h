@@ -16,6 +16,7 @@
 #include "Game/Level/MenuRequests.h"
 #include "Game/Level/SavedData/GameProgress.h"
 #include "Game/Level/SavedData/GameSettings.h"
+#include "Process/ProcessState.h"
 #include "ViruVeveva/FileUtils/GameSaveFile.h"
 #include "engine/cloud/cloud.h"
 #include "engine/core/core.h"
@@ -59,15 +60,6 @@ class DataFolder {
 
     fs::path path;
 };
-
-/// Forgets what the saved stores and the menu requests hold in memory (a new run of the app).
-inline void ForgetProcessState() {
-    GameProgress::StarsReceived.reset();
-    GameProgress::ForgetCloudCopy();
-    GameSettings::Unload();
-    Veloran::MainMenu::MenuRequests::ToShowUI.reset();
-    Veloran::MainMenu::MenuRequests::SelectLevelIndex = -1;
-}
 
 /// The stored level states of "progress.ank" (or of another file name) in the data folder.
 inline std::optional<States> StoredStates(const std::string& name = "progress.ank") {

@@ -71,8 +71,8 @@ class HudWorld : public LevelWorld {
 
 class LevelHudTest : public ::testing::Test {
   protected:
-    LevelHudTest() { ForgetProcessState(); }
-    ~LevelHudTest() override { ForgetProcessState(); }
+    LevelHudTest() { Veloran::ProcessState::Reset(); }
+    ~LevelHudTest() override { Veloran::ProcessState::Reset(); }
     DataFolder data;
     HudWorld world;
 };

@@ -16,6 +16,7 @@
 #include "Game/Traffic/Cars.h"
 #include "Game/Traffic/Path.h"
 #include "Game/Traffic/TrafficLight.h"
+#include "Process/ProcessState.h"
 #include "UI/GoalScreen.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "boot.h"
@@ -43,7 +44,7 @@ class Levels : public ::testing::TestWithParam<int> {
         o.display = veloran_boot::Display::None;
         o.audioDevice = false;
         // The music and ambiance slots outlive a scene on purpose; each test boots a new game.
-        Veloran::SoundManager::ResetSlotsForTests();
+        Veloran::ProcessState::Reset();
         game = veloran_boot::Boot(o);
         ASSERT_TRUE(game);
     }

@@ -15,6 +15,7 @@
 #include "Game/Level/SavedData/GameProgress.h"
 #include "Game/Level/SavedData/GameSettings.h"
 #include "Localization/LocalizationManager.h"
+#include "Process/ProcessState.h"
 #include "UI/BlurOverlay.h"
 #include "UI/EndGameInfo.h"
 #include "UI/FadeUIGroup.h"
@@ -51,8 +52,7 @@ class Level {
                ("veloran-screens-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(data);
         engine::Platform::SetDataFolder(data.string());
-        Veloran::SavedData::GameProgress::StarsReceived.reset();
-        Veloran::SavedData::GameSettings::Unload();
+        Veloran::ProcessState::Reset();
         if (prepare) prepare();
         engine::SpriteLibrary::Get().SetContentRoot(VELORAN_CONTENT_DIR);
         engine::anim::SetContentRoot(VELORAN_CONTENT_DIR);

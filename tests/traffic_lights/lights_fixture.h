@@ -10,6 +10,7 @@
 #include "../traffic_cars/traffic_fixture.h"
 #include "Audio/SoundManager.h"
 #include "Game/Traffic/TrafficLight.h"
+#include "Process/ProcessState.h"
 #include "ViruVeveva/Sound/SoundManager.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -51,7 +52,7 @@ class LightScene : public traffic_test::TrafficScene {
         audio->SetActive(true);
     }
     void TearDown() override {
-        Veloran::SoundManager::ResetSlotsForTests();
+        Veloran::ProcessState::Reset();
         TrafficScene::TearDown();
     }
 

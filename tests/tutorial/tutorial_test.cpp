@@ -17,6 +17,7 @@
 #include "Game/Traffic/Path.h"
 #include "Game/Traffic/TrafficLight.h"
 #include "Localization/LocalizationManager.h"
+#include "Process/ProcessState.h"
 #include "Tutorial/TutorialCarTriggerEvent.h"
 #include "Tutorial/TutorialEventGenerator.h"
 #include "Tutorial/TutorialManager.h"
@@ -61,7 +62,7 @@ class TutorialLevel : public ::testing::Test {
     void TearDown() override {
         game.reset();
         // The music slots outlive a scene by design; a finished level leaves one set.
-        SoundManager::ResetSlotsForTests();
+        Veloran::ProcessState::Reset();
         engine::Platform::SetDataFolder("");
         std::error_code ec;
         fs::remove_all(dataDir, ec);
