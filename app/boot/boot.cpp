@@ -53,8 +53,6 @@ std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
     }
     // Every loader reads from the one content folder.
     engine::Resources::SetContentRoot(root);
-    engine::anim::SetContentRoot(root);
-    engine::SpriteLibrary::Get().SetContentRoot(root);
     engine::PhysicsSettings::Load(root + "/ProjectSettings/physics.json");
 
     auto game = std::make_unique<Game>();

@@ -9,6 +9,7 @@
 #include "UI/InGameMenu.h"
 #include "UI/InGameUIManager.h"
 #include "engine/anim/anim.h"
+#include "engine/platform/platform.h"
 #include "level_world.h"
 
 using namespace level_test;
@@ -29,7 +30,7 @@ constexpr int Marks = 4;
 class HudWorld : public LevelWorld {
   public:
     HudWorld() : LevelWorld(6, Needed) {
-        engine::anim::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         normal = engine::anim::LoadController("Animations/TrafficLight.json");
         colourBlind = engine::anim::LoadController("Animations/TrafficLight_ColorBlind.json");
         build = [this, levelBuild = build](engine::Engine& e, int index) {

@@ -54,8 +54,7 @@ class Level {
         engine::Platform::SetDataFolder(data.string());
         Veloran::ProcessState::Reset();
         if (prepare) prepare();
-        engine::SpriteLibrary::Get().SetContentRoot(VELORAN_CONTENT_DIR);
-        engine::anim::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::scene::RegisterBuiltinComponents();
         if (render) {
             e.AddSystem<engine::Renderer>(engine::CreateHeadlessBackend(w, h));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Game/Constant.h"
+#include "engine/platform/platform.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {
@@ -21,7 +22,7 @@ class AuthoredCars : public TrafficScene {
     void SetUp() override {
         TrafficScene::SetUp();
         engine::scene::RegisterBuiltinComponents();
-        engine::SpriteLibrary::Get().SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         content = std::make_unique<engine::scene::Content>(VELORAN_CONTENT_DIR);
     }
     std::unique_ptr<engine::scene::Content> content;

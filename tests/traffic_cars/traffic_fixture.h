@@ -103,7 +103,7 @@ class TrafficScene : public ::testing::Test {
         std::filesystem::create_directories(dataDir);
         engine::Platform::SetDataFolder(dataDir.string());
         engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
-        engine::anim::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::Log::SetStderr(false);
         engine::Physics(e);
         e.Random().Seed(7);

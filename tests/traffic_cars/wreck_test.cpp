@@ -2,6 +2,7 @@
 // their own length and stand there until the player holds a finger on them, however late; the
 // same car in its next life drives undamped again and coasts out through its lane's end.
 #include "Game/Level/LevelData.h"
+#include "engine/platform/platform.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {
@@ -12,7 +13,7 @@ class Wrecks : public TrafficScene, public ::testing::WithParamInterface<const c
     void SetUp() override {
         TrafficScene::SetUp();
         engine::scene::RegisterBuiltinComponents();
-        engine::SpriteLibrary::Get().SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         content = std::make_unique<engine::scene::Content>(VELORAN_CONTENT_DIR);
         EnterLevel(3);
         std::string error;
