@@ -5,10 +5,12 @@
 #                         scenario, golden log hashes, content check, the level generator reproducing
 #                         content/), then every test again built with the sanitizers
 #   bash setup.sh build   install and build only
+#   bash setup.sh fuzz [SECONDS]   also install clang 14, build the fuzz preset and run every
+#                         fuzz target for SECONDS (default 20) on its seed corpus (fuzz/run.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-build}"
-case "$mode" in play|test|build) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test or build)" >&2; exit 2;; esac
+case "$mode" in play|test|build|fuzz) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test, build or fuzz)" >&2; exit 2;; esac
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
@@ -17,6 +19,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           fonts-droid-fallback clang-format)
 # Building and checking the Debian package (tests/install, .ci/run); its fonts come with it.
 packages+=(dpkg-dev file lintian desktop-file-utils appstream)
+# The fuzz targets and the clang preset: the compiler and its libFuzzer and sanitizer runtimes.
+if [ "$mode" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -34,6 +38,13 @@ if [ "$mode" = test ]; then
   echo "setup.sh: every C++ source is formatted"
   # The include graph reads one way: app -> game (each wing reaching down only) -> engine.
   python3 tools/check-layers.py
+fi
+
+if [ "$mode" = fuzz ]; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+  # Four targets at a time: the 20 s each of CI take a quarter of the wall time.
+  exec bash fuzz/run.sh -j 4 "${2:-20}"
 fi
 
 cmake --preset release -DVELORAN_ALLOW_MISSING_SOURCES=OFF >/dev/null

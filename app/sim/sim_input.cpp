@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 #include "engine/render/render.h"
@@ -151,6 +152,16 @@ engine::GameObject* FindObject(engine::Engine& e, const std::string& pathOrName)
     return byName;
 }
 
+namespace {
+// A whole number of frames as a frame counter holds it: none below zero, and the counter's
+// last value for anything it cannot reach (a plain conversion would wrap to an early frame).
+uint64_t ToFrames(double whole) {
+    if (!(whole > 0)) return 0;
+    if (!(whole < 18446744073709551616.0)) return std::numeric_limits<uint64_t>::max();
+    return static_cast<uint64_t>(whole);
+}
+}  // namespace
+
 void Pointer::Queue(Action a) {
     auto at = std::upper_bound(queue.begin(), queue.end(), a.time,
                                [](double t, const Action& q) { return t < q.time; });
@@ -166,8 +177,7 @@ bool Pointer::FreeFor(const std::string& source, double now) const {
 
 uint64_t Pointer::FrameOf(double t) const {
     // The first frame whose clock reading is at or after t.
-    const double f = std::ceil(t * fps - 1e-6);
-    return f <= 0 ? 0 : static_cast<uint64_t>(f);
+    return ToFrames(std::ceil(t * fps - 1e-6));
 }
 
 void Pointer::BeforeFrame(uint64_t frame) {
@@ -198,8 +208,7 @@ void Pointer::Start(const Action& a, uint64_t frame) {
             break;
         case Action::Kind::Hold:
             screen = WorldToScreen(world);
-            frames = static_cast<uint64_t>(std::llround(a.holdSeconds * fps));
-            if (frames < 1) frames = 1;
+            frames = std::max<uint64_t>(1, ToFrames(std::round(a.holdSeconds * fps)));
             f["seconds"] = a.holdSeconds;
             break;
         case Action::Kind::PressObject: {
@@ -236,7 +245,10 @@ void Pointer::Start(const Action& a, uint64_t frame) {
     log.Write("input", KindName(a.kind), f);
     engine.Input().QueuePointerDown(screen);
     down = true;
-    releaseFrame = frame + frames;
+    // A hold longer than the counter reaches lasts to the end of the run.
+    releaseFrame = frames > std::numeric_limits<uint64_t>::max() - frame
+                       ? std::numeric_limits<uint64_t>::max()
+                       : frame + frames;
 }
 
 }  // namespace sim

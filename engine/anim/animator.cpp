@@ -1,5 +1,6 @@
 // The Animator component and the system that advances animators every frame.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "engine/anim/anim.h"
@@ -223,8 +224,9 @@ float Animator::NormalizedTime(int layer) const {
     if (ls.state < 0) return 0;
     const State& st =
         controller->Layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(ls.state)];
-    float n = static_cast<float>(ls.time / st.length);
-    return st.loop ? n : std::min(n, 1.0f);
+    // Bounded before the conversion: a looping state can count more loops than a float holds.
+    const double n = ls.time / st.length;
+    return static_cast<float>(std::min(n, st.loop ? static_cast<double>(FLT_MAX) : 1.0));
 }
 
 bool Animator::IsStateFinished(int layer) const {

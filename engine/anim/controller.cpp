@@ -1,5 +1,6 @@
 // Controller files: parsing, validation and the shared cache.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,9 +26,14 @@ struct ParseError {
     throw ParseError{std::move(what)};
 }
 
+// A number that fits a float with room to compute with (a larger one would be undefined to
+// convert, or turn lengths and times into infinities).
 float Number(const json& v, const char* what) {
     if (!v.is_number()) Fail(fmt::format("{} must be a number", what));
-    return v.get<float>();
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > 1e30)
+        Fail(fmt::format("{} must be a number of sensible size, not {}", what, d));
+    return static_cast<float>(d);
 }
 
 Vec3 ParseVec(const json& v, const char* what) {

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -385,13 +389,21 @@ int GetInt(std::string_view key, int defaultValue) {
     PrefStore& p = LoadedPrefs();
     auto it = p.values.find(std::string(key));
     if (it == p.values.end() || !it->is_number_integer()) return defaultValue;
-    return it->get<int>();
+    // A number the file holds beyond an int's range answers the default, not a wrapped value.
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(INT_MAX) ? defaultValue : static_cast<int>(u);
+    }
+    const auto v = it->get<std::int64_t>();
+    return v < INT_MIN || v > INT_MAX ? defaultValue : static_cast<int>(v);
 }
 float GetFloat(std::string_view key, float defaultValue) {
     PrefStore& p = LoadedPrefs();
     auto it = p.values.find(std::string(key));
     if (it == p.values.end() || !it->is_number_float()) return defaultValue;
-    return it->get<float>();
+    // Beyond a float's range the conversion is undefined: the default instead.
+    const double v = it->get<double>();
+    return std::fabs(v) > FLT_MAX ? defaultValue : static_cast<float>(v);
 }
 std::string GetString(std::string_view key, std::string_view defaultValue) {
     PrefStore& p = LoadedPrefs();

@@ -610,7 +610,7 @@ bool Compiler::CompileValue(const json& j, const TypeDesc& t, const Entry& where
                 CValue v;
                 if (CompileValue(*it, *fd->type, where, field + "." + it.key(), v)) {
                     seen.insert(fd->name);
-                    out.fields.emplace_back(fd, std::move(v));
+                    out.fields.push_back(CField{fd, std::move(v)});
                 } else {
                     ok = false;
                 }
@@ -892,7 +892,7 @@ void Apply(const CValue& v, const TypeDesc& t, void* dst, GameObject* const* mad
             return;
         case FieldKind::Struct:
             for (const FieldDesc* d : v.defaults) d->setDefault(dst);
-            for (const auto& [fd, fv] : v.fields) ApplyField(*fd, fv, dst, made);
+            for (const CField& f : v.fields) ApplyField(*f.desc, f.value, dst, made);
             return;
         default:
             t.assign(dst, v.value);

@@ -17,16 +17,19 @@ const ErasedLoader* FindLoader(std::type_index type);
 
 namespace engine::scene::internal {
 
+struct CField;
+
 /// A decoded field value. References keep the index of their target object in the hierarchy.
 struct CValue {
     Value value;
     int refIndex = -1;                       // ObjectRef / ComponentRef target, -1 = none
     const ComponentType* refType = nullptr;  // component kind named in the reference
     std::vector<CValue> items;               // Array
-    std::vector<std::pair<const FieldDesc*, CValue>> fields;  // Struct
-    std::vector<const FieldDesc*> defaults;                   // Struct fields left out
+    std::vector<CField> fields;              // Struct
+    std::vector<const FieldDesc*> defaults;  // Struct fields left out
 };
 
+/// A field named in a file with its decoded value (a component's field or a struct's member).
 struct CField {
     const FieldDesc* desc = nullptr;
     CValue value;

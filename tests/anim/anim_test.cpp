@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -169,6 +170,19 @@ TEST_F(AnimatorTest, PlayJumpsToAStateAtANormalizedTime) {
     EXPECT_EQ(a->Object().LocalScale(), Vec3(2, 2, 0));
 }
 
+// A looping state a hair long played very fast counts more loops than a float holds: the
+// normalized time stays a number.
+TEST_F(AnimatorTest, NormalizedTimeOfAVeryFastLoopStaysANumber) {
+    Animator* a = Make(Controller::Parse(R"({"layers": [{"states": [
+        {"name": "Spin", "length": 1e-30, "speed": 1e30, "loop": true}]}]})",
+                                         "fast"));
+    ASSERT_NE(a, nullptr);
+    a->Advance(1);  // shows the state at its start
+    a->Advance(1);
+    EXPECT_TRUE(std::isfinite(a->NormalizedTime())) << a->NormalizedTime();
+    EXPECT_GT(a->NormalizedTime(), 1e30f);
+}
+
 TEST_F(AnimatorTest, ControllerSwapKeepsStateAndNormalizedTime) {
     Animator* a = Make(anim::LoadController("Animations/TrafficLight.json"));
     d.Step();
@@ -288,6 +302,11 @@ TEST_F(AnimatorTest, BrokenControllerFilesAreRejectedWithAReason) {
         {R"({"layers": [{"states": [{"name": "A", "tracks": [{"property": "color",
             "keys": [{"t": 0, "value": "red"}]}]}]}]})",
          "colour"},
+        {R"({"layers": [{"states": [{"name": "A", "length": 7.7e53}]}]})",
+         "length must be a number of sensible size"},
+        {R"({"layers": [{"states": [{"name": "A", "tracks": [{"property": "position",
+            "keys": [{"t": 0, "value": [1, -1e39]}]}]}]}]})",
+         "must be a number of sensible size"},
     };
     for (const Case& c : cases) {
         log.Clear();

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "engine/render/render.h"
 
 using namespace engine;
@@ -140,6 +142,34 @@ TEST(SpriteLibrary, SampleSpritesRasterizeWithCoverageWhereTheShapesAre) {
         partial = a > 0.05f && a < 0.95f;
     }
     EXPECT_TRUE(partial) << "edge is anti-aliased";
+}
+
+// Rectangles and polygons far larger than the image cover all of it (circles: above), and one far
+// off to the side none of it: their edges lie beyond any pixel index (they used to overflow the
+// int conversion and paint nothing).
+TEST(SpriteLibrary, ShapesFarBeyondTheImageArePaintedWhereTheyCoverIt) {
+    struct Case {
+        const char* shape;
+        float alpha;
+    };
+    LogCapture log;
+    for (const Case& c : {
+             Case{R"({"type": "rect", "center": [0, 0], "size": [1e12, 1e12]})", 1},
+             Case{R"({"type": "polygon", "points": [[-1e15, -1e15], [1e15, -1e15], [1e15, 1e15],
+                                                    [-1e15, 1e15]]})",
+                  1},
+             Case{R"({"type": "rect", "center": [-1e20, 0], "size": [1e19, 1e19]})", 0},
+         }) {
+        SpritePtr s = SpriteLibrary::Get().FromJson(
+            "huge", fmt::format(R"({{"size": [1, 1], "shapes": [{}]}})", c.shape));
+        ASSERT_FALSE(s->placeholder) << c.shape;
+        ASSERT_TRUE(s->texture) << c.shape;
+        const TextureData& t = *s->texture;
+        for (auto [x, y] :
+             {std::pair{0, 0}, {t.Width() / 2, t.Height() / 2}, {t.Width() - 1, t.Height() - 1}})
+            EXPECT_EQ(t.PixelAt(x, y).a, c.alpha) << c.shape << " at " << x << ", " << y;
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
 
 TEST(SpriteLibrary, EveryPackagedSpriteLoads) {

@@ -139,6 +139,7 @@ TEST_F(CloudFixture, AccountWithANumberTooLargeForADoubleIsKeptAsideWithALocated
     LogCapture log;
     cloud->SignIn();
     Frame();
+    // Damaged like any other account file: kept aside, and the account starts empty.
     EXPECT_EQ(loads, std::vector<bool>{true});
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "malformed JSON at line 1"));
     EXPECT_TRUE(std::filesystem::exists(dir / "account/variables.json.damaged"));

@@ -71,6 +71,18 @@ TEST_F(PreferencesTest, TextThatIsNotUtf8IsRefusedWithALineAndTheRestIsKept) {
     EXPECT_EQ(Preferences::GetString("City"), "São Paulo 東京 🚦");
 }
 
+// An edited file with numbers beyond an int's or a float's range: those keys answer the default.
+TEST_F(PreferencesTest, NumbersOutOfRangeAnswerTheDefault) {
+    WriteRaw(dir / "prefs.json", R"({"Big": 4294967297, "Low": -4294967297, "Huge": 1e300,
+                                     "Ok": 3, "Half": 0.5})");
+    Preferences::Reload();
+    EXPECT_EQ(Preferences::GetInt("Big", 7), 7);
+    EXPECT_EQ(Preferences::GetInt("Low", 7), 7);
+    EXPECT_FLOAT_EQ(Preferences::GetFloat("Huge", 0.25f), 0.25f);
+    EXPECT_EQ(Preferences::GetInt("Ok", 7), 3);
+    EXPECT_FLOAT_EQ(Preferences::GetFloat("Half", 0.25f), 0.5f);
+}
+
 TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     const struct {
         const char* what;

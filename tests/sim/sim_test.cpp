@@ -306,6 +306,22 @@ TEST(SimLight, ScriptedTapsDriveTheLightThroughItsStates) {
     }
 }
 
+TEST(SimRun, ActionsBeyondTheRunNeverCome) {
+    // Times too late for the frame counter wait for ever: nothing happens early.
+    const Fixture& level = Level();
+    TempDir dir;
+    const std::string script = dir.File(
+        "late.txt", fmt::format("1.0 press 0 0\n1e30 press-object {0}\n1e300 back\n", level.light));
+    Result r = RunSim(level.Args({"--seconds", "2", "--input", script, "--events"}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<json> inputs;
+    for (const json& in : Events(r, "input"))
+        if (in.value("source", "") == "script") inputs.push_back(in);
+    ASSERT_EQ(inputs.size(), 1u) << "only the press at 1 s comes";
+    EXPECT_EQ(inputs[0]["name"], "press");
+    EXPECT_GE(inputs[0]["t"].get<double>(), 1.0);
+}
+
 TEST(SimRun, StartModesOfTheGoalScreen) {
     const Fixture& level = Level();
     struct Case {

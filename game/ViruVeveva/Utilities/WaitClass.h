@@ -33,7 +33,9 @@ class WaitClass : public engine::Component {
     /// A countdown of game time with an action at its end.
     class Waiting {
       public:
-        Waiting() = default;
+        // Written out rather than defaulted: the enclosing class's std::optional<Waiting> asks
+        // whether Waiting is default-constructible before the member initialisers are parsed.
+        Waiting() {}
         explicit Waiting(float time) : finishTime(time) {}
         Waiting(float time, std::function<void()> task)
             : finishTime(time), onFinish(std::move(task)) {}
