@@ -130,6 +130,10 @@ struct FieldDesc {
     /// For a field behind a getter and a setter (instead of `access`): reads the current value
     /// into a temporary, lets `write(ctx, &temporary)` change it, and sets it back.
     std::function<void(void* owner, void (*write)(void* ctx, void* dst), void* ctx)> property;
+    /// A required field (FieldList::Required): whether the member is set (a reference or an
+    /// asset that is not null), and what the validator reports when it is not.
+    bool (*isSet)(const void* member) = nullptr;
+    std::string missingMessage;
 };
 
 template <typename M>
@@ -160,6 +164,21 @@ class FieldList {
         M value = static_cast<M>(def);
         return Add(std::move(name), &TypeOf<M>(), member,
                    [member, value](void* o) { static_cast<T*>(o)->*member = value; });
+    }
+    /// A reference or an asset the component cannot work without: the validator reports
+    /// `missingMessage` for this field when it is left empty (before the component's own
+    /// Validate runs).
+    template <typename M, typename C>
+    requires std::is_base_of_v<C, T> FieldList& Required(std::string name, M C::*member,
+                                                         std::string missingMessage = "missing") {
+        static_assert(std::is_constructible_v<bool, const M&>,
+                      "only references and assets can be required");
+        Add(std::move(name), &TypeOf<M>(), member, nullptr);
+        out.back().isSet = [](const void* m) {
+            return static_cast<bool>(*static_cast<const M*>(m));
+        };
+        out.back().missingMessage = std::move(missingMessage);
+        return *this;
     }
     /// One physics layer, written by name (or number); stored as its number.
     template <typename M, typename C>

@@ -6,11 +6,8 @@
 namespace Veloran::Tutorial {
 
 void TutorialCarTriggerEvent::Describe(engine::scene::FieldList<TutorialCarTriggerEvent>& f) {
-    f.Field("Receiver", &TutorialCarTriggerEvent::Receiver);
-}
-
-void TutorialCarTriggerEvent::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!Receiver) ctx.Report("Receiver", "the finish trigger raises nothing without a receiver");
+    f.Required("Receiver", &TutorialCarTriggerEvent::Receiver,
+               "the finish trigger raises nothing without a receiver");
 }
 
 void TutorialCarTriggerEvent::OnCreate() {

@@ -21,7 +21,6 @@ class TutorialCarTriggerEvent : public engine::Component {
     void OnTriggerEnter(engine::Collider2D& other) override;
 
     static void Describe(engine::scene::FieldList<TutorialCarTriggerEvent>& f);
-    void Validate(engine::scene::ValidationContext& ctx) const;
 };
 
 VELORAN_COMPONENT(TutorialCarTriggerEvent);

@@ -20,13 +20,6 @@ size_t CharCount(const std::string& s) {
 }
 }  // namespace
 
-void GoalScreen::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!CountryName) ctx.Report("CountryName", "no city label");
-    if (!Goal) ctx.Report("Goal", "no goal label");
-    if (!chaosModeButton) ctx.Report("chaosModeButton", "no chaos button");
-    if (!normalModeButton) ctx.Report("normalModeButton", "no start button");
-}
-
 std::string GoalScreen::GoalSentence(int carNeeded) {
     return LocalizationManager::GetMessage("goal1") + " " + std::to_string(carNeeded) + " " +
            LocalizationManager::GetMessage("goal2");

@@ -44,7 +44,6 @@ class InGameMenu : public ViruVeveva::Singleton<InGameMenu>, public IGameUI, pub
     engine::Ref<engine::Button> GameCompleteButton;
 
     static void Describe(engine::scene::FieldList<InGameMenu>& f);
-    void Validate(engine::scene::ValidationContext& ctx) const;
 
     void OnCreate() override;
     void Start() override;

@@ -14,9 +14,6 @@ namespace {
 }  // namespace
 
 void InGameUIManager::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!CityName) ctx.Report("CityName", "no city label");
-    if (!ProgressBar) ctx.Report("ProgressBar", "no progress bar animator");
-    if (!DiamondsParent) ctx.Report("DiamondsParent", "no parent of the failure marks");
     if (!GetComponent<engine::Canvas>()) ctx.Report("", "the HUD object needs its Canvas");
 }
 

@@ -28,10 +28,11 @@ class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>,
     engine::Ref<engine::Button> PauseButton;
 
     static void Describe(engine::scene::FieldList<InGameUIManager>& f) {
-        f.Field("CityName", &InGameUIManager::CityName);
-        f.Field("ProgressBar", &InGameUIManager::ProgressBar);
+        f.Required("CityName", &InGameUIManager::CityName, "no city label");
+        f.Required("ProgressBar", &InGameUIManager::ProgressBar, "no progress bar animator");
         f.Field("MainUIParent", &InGameUIManager::MainUIParent);
-        f.Field("DiamondsParent", &InGameUIManager::DiamondsParent);
+        f.Required("DiamondsParent", &InGameUIManager::DiamondsParent,
+                   "no parent of the failure marks");
         f.Field("PauseButton", &InGameUIManager::PauseButton);
     }
     void Validate(engine::scene::ValidationContext& ctx) const;

@@ -83,6 +83,23 @@ class Light : public Component {
 };
 VELORAN_COMPONENT(Light);
 
+/// Needs its light and its anchor: both required fields, one with its own message.
+class Signpost : public Component {
+  public:
+    Ref<Light> light;
+    ObjectRef anchor;
+    int height = 0;
+    static void Describe(FieldList<Signpost>& f) {
+        f.Required("light", &Signpost::light, "a signpost points at a light");
+        f.Required("anchor", &Signpost::anchor);
+        f.Field("height", &Signpost::height);
+    }
+    void Validate(scene::ValidationContext& ctx) const {
+        if (height < 0) ctx.Report("height", "must not be negative");
+    }
+};
+VELORAN_COMPONENT(Signpost);
+
 /// A light with a different behaviour; references to Light accept it.
 class BlinkingLight : public Light {};
 VELORAN_COMPONENT(BlinkingLight);

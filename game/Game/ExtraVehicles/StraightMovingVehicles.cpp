@@ -100,7 +100,6 @@ void StraightMovingVehicles::StartMoving(float delay) {
 void StraightMovingVehicles::Validate(engine::scene::ValidationContext& ctx) const {
     if (TimeDelayRange.Minimum > TimeDelayRange.Maximum)
         ctx.Report("TimeDelayRange", "minimum is larger than maximum");
-    if (!Vehicle) ctx.Report("Vehicle", "missing the moving body");
     if (CompleteInSeconds <= 0) ctx.Report("CompleteInSeconds", "must be above 0");
 }
 

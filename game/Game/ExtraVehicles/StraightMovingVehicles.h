@@ -81,7 +81,7 @@ class StraightMovingVehicles : public ExtraVehicle, public IVehicleMove {
     void Start() override;
 
     static void Describe(engine::scene::FieldList<StraightMovingVehicles>& f) {
-        f.Field("Vehicle", &StraightMovingVehicles::Vehicle);
+        f.Required("Vehicle", &StraightMovingVehicles::Vehicle, "missing the moving body");
         f.Field("StartPos", &StraightMovingVehicles::StartPos);
         f.Field("EndPos", &StraightMovingVehicles::EndPos);
         f.Field("CompleteInSeconds", &StraightMovingVehicles::CompleteInSeconds);

@@ -119,9 +119,6 @@ void TrainSystem::GotHit() {
 void TrainSystem::Validate(engine::scene::ValidationContext& ctx) const {
     if (RandomTime.Minimum > RandomTime.Maximum)
         ctx.Report("RandomTime", "minimum is larger than maximum");
-    if (!Train) ctx.Report("Train", "missing the train body");
-    if (!StartPoint) ctx.Report("StartPoint", "missing");
-    if (!EndPoint) ctx.Report("EndPoint", "missing");
     if (!Light1 || !Light2) ctx.Report("Light1", "both warning lights are needed");
     if (StartPoint && EndPoint && EndPoint->LocalPosition().x <= StartPoint->LocalPosition().x)
         ctx.Report("EndPoint", "must lie ahead of StartPoint along the local x axis");

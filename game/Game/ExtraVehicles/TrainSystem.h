@@ -56,9 +56,9 @@ class TrainSystem : public ExtraVehicle, public IVehicleMove {
     void Update() override;
 
     static void Describe(engine::scene::FieldList<TrainSystem>& f) {
-        f.Field("Train", &TrainSystem::Train);
-        f.Field("StartPoint", &TrainSystem::StartPoint);
-        f.Field("EndPoint", &TrainSystem::EndPoint);
+        f.Required("Train", &TrainSystem::Train, "missing the train body");
+        f.Required("StartPoint", &TrainSystem::StartPoint);
+        f.Required("EndPoint", &TrainSystem::EndPoint);
         f.Field("Light1", &TrainSystem::Light1);
         f.Field("Light2", &TrainSystem::Light2);
         f.Field("RandomTime", &TrainSystem::RandomTime);

@@ -113,9 +113,6 @@ void GameManager::Validate(engine::scene::ValidationContext& ctx) const {
     } else if (levelData->CarNeeded <= 0) {
         ctx.Report("levelData", "CarNeeded must be above 0, or the level ends before it starts");
     }
-    if (!ScreenFaderTemplate) ctx.Report("ScreenFaderTemplate", "needed to create the fader");
-    if (!Normal_TL_Controller) ctx.Report("Normal_TL_Controller", "missing");
-    if (!ColorBlind_TL_Controller) ctx.Report("ColorBlind_TL_Controller", "missing");
 }
 
 // ---- score and failures ---------------------------------------------------------------------

@@ -48,12 +48,13 @@ class GameManager : public ViruVeveva::Singleton<GameManager>, public ITrafficLe
 
     static void Describe(engine::scene::FieldList<GameManager>& f) {
         f.Field("TapRadius", &GameManager::TapRadius);
-        f.Field("ScreenFaderTemplate", &GameManager::ScreenFaderTemplate);
+        f.Required("ScreenFaderTemplate", &GameManager::ScreenFaderTemplate,
+                   "needed to create the fader");
         f.Field("BlackCarsColor", &GameManager::BlackCarsColor);
         f.Field("VehicleMask", &GameManager::VehicleMask);
         f.Field("TrafficLightMask", &GameManager::TrafficLightMask);
-        f.Field("ColorBlind_TL_Controller", &GameManager::ColorBlind_TL_Controller);
-        f.Field("Normal_TL_Controller", &GameManager::Normal_TL_Controller);
+        f.Required("ColorBlind_TL_Controller", &GameManager::ColorBlind_TL_Controller);
+        f.Required("Normal_TL_Controller", &GameManager::Normal_TL_Controller);
         f.Field("levelData", &GameManager::levelData);
     }
     void Validate(engine::scene::ValidationContext& ctx) const;

@@ -172,8 +172,6 @@ void TrafficLight::SetAnimationController(
 }
 
 void TrafficLight::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!Light) ctx.Report("Light", "a traffic light needs its Light animator");
-    if (!StopPosition) ctx.Report("StopPosition", "a traffic light needs its stop marker");
     if (!Object().CompareTag(Constant::Tags::TrafficLight))
         ctx.Report("", "a traffic light must be tagged \"TrafficLight\"");
     if (const engine::anim::Animator* light = Light.Get()) {

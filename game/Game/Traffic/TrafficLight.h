@@ -77,9 +77,10 @@ class TrafficLight : public engine::Behaviour {
     void Start() override;
 
     static void Describe(engine::scene::FieldList<TrafficLight>& f) {
-        f.Field("Light", &TrafficLight::Light);
+        f.Required("Light", &TrafficLight::Light, "a traffic light needs its Light animator");
         f.Field("ActiveWave", &TrafficLight::ActiveWave);
-        f.Field("StopPosition", &TrafficLight::StopPosition);
+        f.Required("StopPosition", &TrafficLight::StopPosition,
+                   "a traffic light needs its stop marker");
         f.Field("DoubleTapBadge", &TrafficLight::DoubleTapBadge);
         f.Field("OnlyDoubleTapMode", &TrafficLight::_onlyDoubleTapMode);
     }

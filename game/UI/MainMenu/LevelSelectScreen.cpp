@@ -234,29 +234,24 @@ void LevelButton::OnPointerClick(const engine::PointerEvent&) {
     if (engine::SnapScroller* s = screen->ScrollObject.Get()) s->ScrollTo(Index);
 }
 
-void LevelButton::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!CityNameText) ctx.Report("CityNameText", "missing");
-    if (!LockedImageComponent) ctx.Report("LockedImageComponent", "missing");
-    if (!StarImageComponent) ctx.Report("StarImageComponent", "missing");
-}
-
 // ---- LevelSelectScreen ----------------------------------------------------------------------
 
 void LevelSelectScreen::Describe(engine::scene::FieldList<LevelSelectScreen>& f) {
     f.Field("ParentRaycaster", &LevelSelectScreen::ParentRaycaster);
     f.Field("VisibleOnStart", &LevelSelectScreen::VisibleOnStart);
-    f.Field("PlayButton", &LevelSelectScreen::PlayButton);
-    f.Field("HomeButton", &LevelSelectScreen::HomeButton);
+    f.Required("PlayButton", &LevelSelectScreen::PlayButton);
+    f.Required("HomeButton", &LevelSelectScreen::HomeButton);
     f.Field("CloudButtonOn", &LevelSelectScreen::CloudButtonOn);
     f.Field("CloudButtonOff", &LevelSelectScreen::CloudButtonOff);
     f.Field("playText", &LevelSelectScreen::playText);
-    f.Field("FirstButton", &LevelSelectScreen::FirstButton);
-    f.Field("LevelListBox", &LevelSelectScreen::LevelListBox);
-    f.Field("ScrollObject", &LevelSelectScreen::ScrollObject);
+    f.Required("FirstButton", &LevelSelectScreen::FirstButton,
+               "the first entry is needed to build the list");
+    f.Required("LevelListBox", &LevelSelectScreen::LevelListBox);
+    f.Required("ScrollObject", &LevelSelectScreen::ScrollObject);
     f.Field("DullLevelButton", &LevelSelectScreen::DullLevelButton);
     f.Field("BrightLevelButton", &LevelSelectScreen::BrightLevelButton);
     f.Field("StarsSprites", &LevelSelectScreen::StarsSprites);
-    f.Field("Background", &LevelSelectScreen::Background);
+    f.Required("Background", &LevelSelectScreen::Background);
     f.Field("Line", &LevelSelectScreen::Line);
     f.Field("BGFadeDuration", &LevelSelectScreen::BGFadeDuration);
     f.Field("TextFadeInWait", &LevelSelectScreen::TextFadeInWait);
@@ -265,14 +260,8 @@ void LevelSelectScreen::Describe(engine::scene::FieldList<LevelSelectScreen>& f)
 }
 
 void LevelSelectScreen::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!FirstButton) ctx.Report("FirstButton", "the first entry is needed to build the list");
-    if (!LevelListBox) ctx.Report("LevelListBox", "missing");
-    if (!ScrollObject) ctx.Report("ScrollObject", "missing");
-    if (!PlayButton) ctx.Report("PlayButton", "missing");
-    if (!HomeButton) ctx.Report("HomeButton", "missing");
     if (!CloudButtonOn || !CloudButtonOff) ctx.Report("CloudButtonOn", "both cloud faces needed");
     if (StarsSprites.size() != 7) ctx.Report("StarsSprites", "needs 7 pictures (0 to 6 stars)");
-    if (!Background) ctx.Report("Background", "missing");
 }
 
 void LevelSelectScreen::OnCreate() {

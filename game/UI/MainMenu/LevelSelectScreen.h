@@ -57,11 +57,10 @@ class LevelButton : public engine::Component {
     void OnPointerClick(const engine::PointerEvent& e) override;
 
     static void Describe(engine::scene::FieldList<LevelButton>& f) {
-        f.Field("CityNameText", &LevelButton::CityNameText);
-        f.Field("LockedImageComponent", &LevelButton::LockedImageComponent);
-        f.Field("StarImageComponent", &LevelButton::StarImageComponent);
+        f.Required("CityNameText", &LevelButton::CityNameText);
+        f.Required("LockedImageComponent", &LevelButton::LockedImageComponent);
+        f.Required("StarImageComponent", &LevelButton::StarImageComponent);
     }
-    void Validate(engine::scene::ValidationContext& ctx) const;
 
   private:
     SavedData::LevelState currentLevelState = SavedData::LevelState::Locked;

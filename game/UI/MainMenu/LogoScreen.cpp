@@ -41,8 +41,4 @@ engine::Routine LogoScreen::Run() {
     loadLevel->SetAllowActivation(true);
 }
 
-void LogoScreen::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!Loading) ctx.Report("Loading", "the loading image is missing");
-}
-
 }  // namespace Veloran

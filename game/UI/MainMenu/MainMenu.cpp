@@ -143,9 +143,6 @@ void MainMenu::Show() {
 }
 
 void MainMenu::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!ScreenFaderTemplate) ctx.Report("ScreenFaderTemplate", "needed to create the fader");
-    if (!SoundBtn) ctx.Report("SoundBtn", "missing");
-    if (!PlayBtn) ctx.Report("PlayBtn", "missing");
     if (!Forward || !Backward || !ScrollValueChangeSFX) ctx.Report("Forward", "menu clips missing");
 }
 

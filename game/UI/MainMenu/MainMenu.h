@@ -47,9 +47,10 @@ class MainMenu : public ViruVeveva::Singleton<MainMenu> {
 
     static void Describe(engine::scene::FieldList<MainMenu>& f) {
         f.Field("ParentRaycaster", &MainMenu::ParentRaycaster);
-        f.Field("ScreenFaderTemplate", &MainMenu::ScreenFaderTemplate);
-        f.Field("SoundBtn", &MainMenu::SoundBtn);
-        f.Field("PlayBtn", &MainMenu::PlayBtn);
+        f.Required("ScreenFaderTemplate", &MainMenu::ScreenFaderTemplate,
+                   "needed to create the fader");
+        f.Required("SoundBtn", &MainMenu::SoundBtn);
+        f.Required("PlayBtn", &MainMenu::PlayBtn);
         f.Field("Cover", &MainMenu::Cover);
         f.Field("FadeDuration", &MainMenu::FadeDuration);
         f.Field("Forward", &MainMenu::Forward);
