@@ -16,7 +16,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
           libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core
-          fonts-droid-fallback clang-format)
+          clang-format)
 # Building and checking the Debian package (tests/install, .ci/run); its fonts come with it.
 packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 # The fuzz targets and the clang preset: the compiler and its libFuzzer and sanitizer runtimes.

@@ -1,6 +1,7 @@
 // Draw-list building and a full software-rendered frame for a busy level-sized scene:
 // 500 sprites (cars, icons, road pieces) and 200 projected shadow quads.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
@@ -84,6 +85,35 @@ void BM_HeadlessSoftwareFrame1280x720(benchmark::State& state) {
     for (auto _ : state) scene.renderer->Render();
 }
 BENCHMARK(BM_HeadlessSoftwareFrame1280x720)->Unit(benchmark::kMillisecond);
+
+// Laying out a new end-screen line: bidirectional runs, font fallback and shaping (Arabic
+// with numbers, Chinese with digits), painted as it would be drawn.
+void BM_LayoutNewMixedScriptLine(benchmark::State& state) {
+    Log::SetStderr(false);
+    TextStyle style;
+    style.sizePixels = 30;
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        TextLayout a = LayoutText(fmt::format("السيارات الواصلة : {} / 20", n), style);
+        TextLayout b = LayoutText(fmt::format("送达车辆 : {} / 20", n), style);
+        benchmark::DoNotOptimize(a.image->Pixels().data());
+        benchmark::DoNotOptimize(b.image->Pixels().data());
+    }
+}
+BENCHMARK(BM_LayoutNewMixedScriptLine)->Unit(benchmark::kMicrosecond);
+
+// A label that does not change, asked for its layout every frame (the fitting case).
+void BM_UnchangedFittedLabelPerFrame(benchmark::State& state) {
+    Log::SetStderr(false);
+    Engine e;
+    auto* label = e.CreateObject("label")->AddComponent<Text>();
+    label->text = "JOGAR OUTRA VEZ";
+    label->fit = true;
+    label->fontSize = 35;
+    for (auto _ : state) benchmark::DoNotOptimize(&label->Layout(1, {170, 64}));
+}
+BENCHMARK(BM_UnchangedFittedLabelPerFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 // Font providers: the installed fonts through fontconfig, or a packaged list of font files.
+#ifdef VELORAN_HAS_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +33,7 @@ bool SameFamily(std::string_view a, std::string_view b) {
     return squash(a) == squash(b);
 }
 
+#ifdef VELORAN_HAS_FONTCONFIG
 /// The language's Han and Hangul face order: regional forms of the language first.
 std::vector<std::string> CjkFamilies(std::string_view language) {
     std::string lang = Lower(language);
@@ -159,6 +162,8 @@ class SystemFontProvider : public FontProvider {
     }
 };
 
+#endif
+
 class PackagedFontProvider : public FontProvider {
   public:
     explicit PackagedFontProvider(std::vector<PackagedFont> list) : fonts(std::move(list)) {}
@@ -203,7 +208,12 @@ class PackagedFontProvider : public FontProvider {
 }  // namespace
 
 std::unique_ptr<FontProvider> CreateSystemFontProvider() {
+#ifdef VELORAN_HAS_FONTCONFIG
     return std::make_unique<SystemFontProvider>();
+#else
+    Log::Warning("no system font configuration in this build: texts need a packaged font list");
+    return std::make_unique<PackagedFontProvider>(std::vector<PackagedFont>{});
+#endif
 }
 
 std::unique_ptr<FontProvider> CreatePackagedFontProvider(std::vector<PackagedFont> fonts) {

@@ -40,6 +40,8 @@ void TutorialTips::SetMessage(int index) {
     else
         engine::Log::Warning("TutorialTips: no message text to show the tip on.");
     SelfScale(length);
+    // The text takes its bubble's size and place now, not a frame later with the last tip's.
+    FollowBubble();
 }
 
 float TutorialTips::MessageWorldWidth() const {
@@ -88,6 +90,7 @@ void TutorialTips::FollowBubble() {
 
     const engine::SpriteRenderer* bubble = thisSprite.Get();
     const float spriteWidth = bubble && bubble->sprite ? bubble->sprite->size.x : 0.0f;
+    const float spriteHeight = bubble && bubble->sprite ? bubble->sprite->size.y : 0.0f;
     float fit = 1;
     if (engine::GameObject* f = screenFit.Get()) {
         const float natural = spriteWidth * std::fabs(Object().LocalScale().x) * pixelsPerUnit;
@@ -110,8 +113,12 @@ void TutorialTips::FollowBubble() {
     rt->anchorMin = rt->anchorMax = {0, 0};
     rt->pivot = {0.5f, 0.5f};
     rt->SetAnchoredPosition((centre - parentRect.min) / scale);
-    const float worldScale = std::fabs(Object().LossyScale().x);
-    rt->sizeDelta.x = std::max(rt->sizeDelta.x, spriteWidth * worldScale * pixelsPerUnit / scale);
+    // The text's box is the bubble, so the text keeps inside it (and inside the screen).
+    const engine::Vec2 worldScale{std::fabs(Object().LossyScale().x),
+                                  std::fabs(Object().LossyScale().y)};
+    if (spriteWidth > 0 && spriteHeight > 0)
+        rt->sizeDelta = engine::Vec2{spriteWidth * worldScale.x, spriteHeight * worldScale.y} *
+                        (pixelsPerUnit / scale);
     text->fontSize = textHeight * fit * pixelsPerUnit / scale;
 
     // The element below hangs from the bubble's lower edge, a small gap apart.
@@ -122,7 +129,6 @@ void TutorialTips::FollowBubble() {
         belowParent ? belowParent->GetComponent<engine::RectTransform>() : nullptr;
     engine::UIRect belowParentRect;
     if (!belowRt || !belowParentRt || !belowParentRt->ScreenRect(belowParentRect)) return;
-    const float spriteHeight = bubble && bubble->sprite ? bubble->sprite->size.y : 0.0f;
     const float halfHeight =
         0.5f * spriteHeight * std::fabs(Object().LossyScale().y) * pixelsPerUnit;
     belowRt->anchorMin = belowRt->anchorMax = {0, 0};

@@ -1,9 +1,9 @@
-// Every label of the main menu, the level select and the level screens (goal screen, chaos
-// page, HUD, pause menu, end screens, game-complete page), in each of the 17 languages, in
-// landscape 1280 x 720 and portrait 720 x 1280, drawn by the headless renderer: each label's
-// ink lies inside its rect, and the shaper found a glyph for every character. Set
-// VELORAN_UPDATE_SCREENSHOTS=1 to refresh docs/screenshots/languages/, VELORAN_SCREENSHOT_DIR to
-// keep every checked frame.
+// Every label of the main menu, the level select, the tutorial (its tips and end message) and
+// the level screens (goal screen, chaos page, HUD, pause menu, end screens, game-complete page),
+// in each of the 17 languages, in landscape 1280 x 720 and portrait 720 x 1280, drawn by the
+// headless renderer: each label's ink lies inside its rect, and the shaper found a glyph for every
+// character. Set VELORAN_UPDATE_SCREENSHOTS=1 to refresh docs/screenshots/languages/,
+// VELORAN_SCREENSHOT_DIR to keep every checked frame.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +22,8 @@
 #include "Game/Level/SavedData/GameSettings.h"
 #include "Localization/LocalizationManager.h"
 #include "Process/ProcessState.h"
+#include "Tutorial/TutorialManager.h"
+#include "Tutorial/TutorialTips.h"
 #include "UI/EndGameInfo.h"
 #include "UI/GoalScreen.h"
 #include "UI/InGameMenu.h"
@@ -212,6 +214,37 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         s.Tap(s.E().Find("MenuCanvas/MenuButtons/PlayButton"), "the menu's play button");
         s.driver->RunFor(3.0);
         s.Check("level select");
+        // Right-to-left city names sit on the right of their start-aligned boxes.
+        if (engine::IsRightToLeftLanguage(lang)) {
+            int names = 0;
+            for (engine::Text* t : s.E().FindAll<engine::Text>()) {
+                engine::UIRect ink, box;
+                if (t->Object().Name() != "CityName" || !t->DrawnInk(ink) ||
+                    !t->Object().GetComponent<engine::RectTransform>()->ScreenRect(box))
+                    continue;
+                ++names;
+                EXPECT_TRUE(t->LastLayout().rightToLeft) << t->text;
+                EXPECT_NEAR(ink.max.x, box.max.x, 4.0f) << t->text;
+                EXPECT_GT(ink.min.x, box.min.x + 4.0f) << t->text;
+            }
+            EXPECT_GT(names, 3);
+        }
+
+        // The tutorial: every tip on its bubble, then the end-of-tutorial message.
+        s.E().LoadSceneNow(2);
+        s.driver->RunFor(1.5);  // past the first step, which shows its own tip
+        auto* tutorial = s.E().FindAll<Veloran::Tutorial::TutorialManager>().front();
+        ASSERT_TRUE(tutorial && tutorial->localizedTutorial && tutorial->TextRenderer);
+        ::TutorialTips& tips = *tutorial->localizedTutorial;
+        for (int i = 0; i < 7; ++i) {
+            tips.SetMessage(i);
+            tutorial->TextRenderer->color.a = 1;
+            s.driver->Step(1);
+            s.Check(fmt::format("tutorial tip {}", i + 1));
+        }
+        tutorial->ShowEndMessage();
+        s.driver->RunFor(1.0);
+        s.Check("tutorial end message");
 
         // A level: the goal screen, the chaos page, the HUD and the pause menu.
         s.E().LoadSceneNow(3);

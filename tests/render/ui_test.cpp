@@ -1,4 +1,4 @@
-// UI layout, hit testing and pointer dispatch.
+// UI layout, hit testing, pointer dispatch and labels fitted to their boxes.
 #include <gtest/gtest.h>
 
 #include "ui_fixture.h"
@@ -196,6 +196,49 @@ TEST(UiPointer, ButtonTintFollowsState) {
 }  // namespace
 
 namespace {
+
+TEST(UiText, FittingShrinksToTheFloorThenWrapsAndNeverSpills) {
+    const std::string label = "CONTINUE THE JOURNEY";
+    TextStyle style;
+    style.sizePixels = 40;
+    const TextLayout natural = LayoutText(label, style);
+    ASSERT_TRUE(natural.image);
+    const float w = static_cast<float>(natural.inkRight - natural.inkLeft);
+    const float h = static_cast<float>(natural.image->Height());
+    struct Case {
+        const char* what;
+        float boxW, boxH;
+        bool fit;
+        float minSize, maxSize;  // the fitted size's range
+        int minLines, maxLines;
+    } cases[] = {
+        {"room to spare keeps the authored size", 1.3f * w, 1.5f * h, true, 40, 40, 1, 1},
+        {"a little short shrinks on one line", 0.8f * w, 1.5f * h, true, 28, 33, 1, 1},
+        {"far too short wraps at the floor", 0.45f * w, 3.2f * h, true, 24, 24, 2, 3},
+        {"too little room even wrapped goes below the floor", 0.45f * w, 0.5f * h, true, 2, 23.9f,
+         1, 3},
+        {"a label that does not fit keeps its size and line", 0.5f * w, h, false, 40, 40, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Text t;
+        t.text = label;
+        t.fontSize = 40;
+        t.wrap = false;  // as buttons and banners are authored
+        t.fit = c.fit;
+        const TextLayout& l = t.Layout(1.0f, {c.boxW, c.boxH});
+        ASSERT_TRUE(l.image) << c.what;
+        EXPECT_GE(t.FittedFontSize(), c.minSize) << c.what;
+        EXPECT_LE(t.FittedFontSize(), c.maxSize) << c.what;
+        EXPECT_GE(l.lines, c.minLines) << c.what;
+        EXPECT_LE(l.lines, c.maxLines) << c.what;
+        const bool inside =
+            l.inkRight - l.inkLeft <= c.boxW + 1 && l.inkBottom - l.inkTop <= c.boxH + 1;
+        EXPECT_EQ(inside, c.fit) << c.what << ": ink " << l.inkRight - l.inkLeft << " x "
+                                 << l.inkBottom - l.inkTop << " in " << c.boxW << " x " << c.boxH;
+        // Unchanged, the label answers the same layout without laying it out again.
+        EXPECT_EQ(&t.Layout(1.0f, {c.boxW, c.boxH}), &l) << c.what;
+    }
+}
 
 TEST(UiMask, RectMaskClipsDrawingAndHits) {
     UiFixture f;
