@@ -12,14 +12,14 @@
 #include "engine/ui/ui.h"
 
 namespace engine {
-VELORAN_ENUM(BodyType, Dynamic, Kinematic, Static)
-VELORAN_ENUM(TextAlign, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-             LowerLeft, LowerCenter, LowerRight)
-VELORAN_ENUM(Image::FillMethod, None, Horizontal)
+ENGINE_ENUM(BodyType, Dynamic, Kinematic, Static)
+ENGINE_ENUM(TextAlign, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+            LowerLeft, LowerCenter, LowerRight)
+ENGINE_ENUM(Image::FillMethod, None, Horizontal)
 }  // namespace engine
 
 namespace engine::anim {
-VELORAN_ENUM(Animator::UpdateMode, GameTime, UnscaledTime)
+ENGINE_ENUM(Animator::UpdateMode, GameTime, UnscaledTime)
 }  // namespace engine::anim
 
 namespace engine::scene {

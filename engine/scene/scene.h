@@ -5,8 +5,8 @@
 //   FieldList<T>            declares the authored fields of a component or of a plain struct
 //                           (members, getter/setter properties, layers, layer masks)
 //   TypeOf<M>()             the field type description the loader uses for a member of type M
-//   VELORAN_ENUM            names the values of an enum so files can write them by name
-//   ComponentRegistry       component types by name; VELORAN_COMPONENT registers one
+//   ENGINE_ENUM             names the values of an enum so files can write them by name
+//   ComponentRegistry       component types by name; ENGINE_COMPONENT registers one
 //   ValidationContext       what a component's own `Validate(ValidationContext&)` check sees
 //   RegisterAssetLoader     pluggable loaders for asset types referenced by resource path
 //   Content                 one content folder: project settings (layers, tags), packaged
@@ -25,7 +25,7 @@
 //       }
 //       void Validate(engine::scene::ValidationContext& ctx) const;  // optional: ctx.Report(...)
 //   };
-//   VELORAN_COMPONENT(TrafficLight);
+//   ENGINE_COMPONENT(TrafficLight);
 //
 // Scene and template files are JSON: {"name": ..., "objects": [ {object}, ... ]} where an object is
 //   {"id": 3, "name": "Light", "tag": "TrafficLight", "layer": "Default", "active": true,
@@ -93,7 +93,7 @@ enum class FieldKind {
     Struct
 };
 
-/// The names and values of an enum (see VELORAN_ENUM).
+/// The names and values of an enum (see ENGINE_ENUM).
 struct EnumTable {
     std::vector<std::pair<std::string, int64_t>> values;
     const std::pair<std::string, int64_t>* Find(std::string_view name) const;
@@ -325,7 +325,7 @@ concept LayerMaskValue = requires(T t) {
 };
 template <typename T>
 concept NamedEnum = std::is_enum_v<T> && requires(T* p) {
-    { VeloranEnumTable(p) } -> std::convertible_to<const EnumTable&>;
+    { EngineEnumTable(p) } -> std::convertible_to<const EnumTable&>;
 };
 /// Splits "A, B = 2, C" into the enumerator names.
 std::vector<std::string> SplitEnumNames(const char* list);
@@ -363,10 +363,10 @@ TypeDesc MakeTypeDesc() {
         t.name = "string";
         t.assign = [](void* d, const Value& v) { *static_cast<M*>(d) = std::get<std::string>(v); };
     } else if constexpr (std::is_enum_v<M>) {
-        static_assert(NamedEnum<M>, "name the enum's values with VELORAN_ENUM");
+        static_assert(NamedEnum<M>, "name the enum's values with ENGINE_ENUM");
         t.kind = FieldKind::Enum;
         t.name = TypeName(typeid(M));
-        t.enumTable = &VeloranEnumTable(static_cast<M*>(nullptr));
+        t.enumTable = &EngineEnumTable(static_cast<M*>(nullptr));
         t.assign = [](void* d, const Value& v) {
             *static_cast<M*>(d) = static_cast<M>(std::get<int64_t>(v));
         };
@@ -705,19 +705,19 @@ ValidationReport ValidateContent(const std::string& contentRoot);
 }  // namespace engine::scene
 
 /// Registers a component class under its own name (use at namespace scope, after the class).
-#define VELORAN_COMPONENT(Type) VELORAN_COMPONENT_NAMED(Type, #Type)
-#define VELORAN_COMPONENT_NAMED(Type, Name)                                                 \
-    [[maybe_unused]] inline const ::engine::scene::ComponentType& veloranComponent_##Type = \
+#define ENGINE_COMPONENT(Type) ENGINE_COMPONENT_NAMED(Type, #Type)
+#define ENGINE_COMPONENT_NAMED(Type, Name)                                                     \
+    [[maybe_unused]] inline const ::engine::scene::ComponentType& registeredComponent_##Type = \
         ::engine::scene::ComponentRegistry::Global().Register<Type>(Name)
 
 /// Names the values of an enum (use in the enum's namespace):
-///   VELORAN_ENUM(CarStatus, Normal, Angry, VIP, Damaged, Dead)
-#define VELORAN_ENUM(Type, ...)                                                         \
-    [[maybe_unused]] inline const ::engine::scene::EnumTable& VeloranEnumTable(Type*) { \
-        static const ::engine::scene::EnumTable table =                                 \
-            ::engine::scene::MakeEnumTable<Type>(#__VA_ARGS__, [] {                     \
-                using enum Type;                                                        \
-                return std::vector<Type>{__VA_ARGS__};                                  \
-            }());                                                                       \
-        return table;                                                                   \
+///   ENGINE_ENUM(CarStatus, Normal, Angry, VIP, Damaged, Dead)
+#define ENGINE_ENUM(Type, ...)                                                         \
+    [[maybe_unused]] inline const ::engine::scene::EnumTable& EngineEnumTable(Type*) { \
+        static const ::engine::scene::EnumTable table =                                \
+            ::engine::scene::MakeEnumTable<Type>(#__VA_ARGS__, [] {                    \
+                using enum Type;                                                       \
+                return std::vector<Type>{__VA_ARGS__};                                 \
+            }());                                                                      \
+        return table;                                                                  \
     }

@@ -208,6 +208,6 @@ class SoundManager : public ViruVeveva::Singleton<SoundManager> {
     Veloran::FadeMusic& FaderFor(engine::Ref<Veloran::FadeMusic>& fader);
 };
 
-VELORAN_COMPONENT(SoundManager);
+ENGINE_COMPONENT(SoundManager);
 
 }  // namespace Veloran

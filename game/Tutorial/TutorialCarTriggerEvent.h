@@ -23,6 +23,6 @@ class TutorialCarTriggerEvent : public engine::Component {
     static void Describe(engine::scene::FieldList<TutorialCarTriggerEvent>& f);
 };
 
-VELORAN_COMPONENT(TutorialCarTriggerEvent);
+ENGINE_COMPONENT(TutorialCarTriggerEvent);
 
 }  // namespace Veloran::Tutorial

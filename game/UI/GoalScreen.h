@@ -52,6 +52,6 @@ class GoalScreen : public engine::Component, public IGameUI {
     static std::string GoalSentence(int carNeeded);
 };
 
-VELORAN_COMPONENT(GoalScreen);
+ENGINE_COMPONENT(GoalScreen);
 
 }  // namespace Veloran

@@ -71,6 +71,6 @@ class InGameMenu : public ViruVeveva::Singleton<InGameMenu>, public IGameUI, pub
     engine::anim::FloatPropertyTarget* BlurTarget();
 };
 
-VELORAN_COMPONENT(InGameMenu);
+ENGINE_COMPONENT(InGameMenu);
 
 }  // namespace Veloran

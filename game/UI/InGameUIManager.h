@@ -62,6 +62,6 @@ class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>,
     engine::Image* FillImage() const;
 };
 
-VELORAN_COMPONENT(InGameUIManager);
+ENGINE_COMPONENT(InGameUIManager);
 
 }  // namespace Veloran

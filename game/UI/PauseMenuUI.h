@@ -39,6 +39,6 @@ class PauseMenuUI : public engine::Component {
     void DisableInput();
 };
 
-VELORAN_COMPONENT(PauseMenuUI);
+ENGINE_COMPONENT(PauseMenuUI);
 
 }  // namespace Veloran

@@ -39,4 +39,4 @@ class SpecialButton : public engine::Component {
     bool NotInteractable() const { return button && !button->interactable; }
 };
 
-VELORAN_COMPONENT(SpecialButton);
+ENGINE_COMPONENT(SpecialButton);

@@ -6,7 +6,7 @@
 
 namespace Veloran {
 
-VELORAN_COMPONENT(ControlExtraVehicleSpawn);
+ENGINE_COMPONENT(ControlExtraVehicleSpawn);
 
 using VehicleUtilites::IVehicleMove;
 

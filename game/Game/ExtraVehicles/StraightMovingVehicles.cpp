@@ -7,7 +7,7 @@
 
 namespace Veloran::VehicleUtilites {
 
-VELORAN_COMPONENT(StraightMovingVehicles);
+ENGINE_COMPONENT(StraightMovingVehicles);
 
 // ---- VehicleEvent -----------------------------------------------------------------------------
 

@@ -25,8 +25,8 @@ enum class VehicleSound {
     OnPlaneMove,
     OnPlaneHit
 };
-VELORAN_ENUM(VehicleSound, OnTrainMove, OnTrainHit, OnLongTrainMove, OnTramMove, OnTramHit,
-             OnPlaneMove, OnPlaneHit)
+ENGINE_ENUM(VehicleSound, OnTrainMove, OnTrainHit, OnLongTrainMove, OnTramMove, OnTramHit,
+            OnPlaneMove, OnPlaneHit)
 
 /// An authored event: the audio calls bound in the file, then the listeners added by code,
 /// in the order they were added.

@@ -11,7 +11,7 @@
 
 namespace Veloran::VehicleUtilites {
 
-VELORAN_COMPONENT(TrainSystem);
+ENGINE_COMPONENT(TrainSystem);
 
 namespace {
 constexpr const char* LightSpriteFolder = "Sprites/Vehicles/";

@@ -8,7 +8,7 @@
 
 namespace Veloran::VehicleUtilites {
 
-VELORAN_COMPONENT(Tram);
+ENGINE_COMPONENT(Tram);
 
 namespace {
 float AngleOf(engine::Vec2 v) {

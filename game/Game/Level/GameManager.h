@@ -173,6 +173,6 @@ class GameManager : public ViruVeveva::Singleton<GameManager>, public ITrafficLe
     Cars* MakeCar(Path& p, engine::Vec3 position, int templateIndex);
 };
 
-VELORAN_COMPONENT(GameManager);
+ENGINE_COMPONENT(GameManager);
 
 }  // namespace Veloran

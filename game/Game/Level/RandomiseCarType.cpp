@@ -6,7 +6,7 @@
 
 namespace Veloran {
 
-VELORAN_COMPONENT(RandomiseCarType);
+ENGINE_COMPONENT(RandomiseCarType);
 
 void RandomiseCarType::Start() {
     _firstVIP = SceneLoader::CurrentLevelIndex() == First_VIP_Level;

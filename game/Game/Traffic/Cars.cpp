@@ -22,7 +22,7 @@ using engine::Vec2;
 using engine::Vec3;
 using StatusIds = Constant::Animations::CarStatus;
 
-VELORAN_COMPONENT(Cars);
+ENGINE_COMPONENT(Cars);
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 namespace Veloran::VehicleUtilites {
 
-VELORAN_COMPONENT(ChangeStopForCar);
+ENGINE_COMPONENT(ChangeStopForCar);
 
 void ChangeStopForCar::OnTriggerEnter(engine::Collider2D& other) {
     engine::GameObject& o = other.Object();

@@ -6,7 +6,7 @@
 
 namespace Veloran {
 
-VELORAN_COMPONENT(EffectsManager);
+ENGINE_COMPONENT(EffectsManager);
 
 engine::GameObject* EffectsManager::CreatePulse(engine::Vec3 position, bool positive) {
     const std::shared_ptr<const engine::Template>& t = positive ? PulseGreen : PulseRed;

@@ -6,7 +6,7 @@
 
 namespace Veloran {
 
-VELORAN_COMPONENT(LayerChanger);
+ENGINE_COMPONENT(LayerChanger);
 
 void LayerChanger::Start() {
     if (engine::BoxCollider2D* box = Object().GetComponent<engine::BoxCollider2D>())

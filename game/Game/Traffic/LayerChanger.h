@@ -44,6 +44,6 @@ class LayerChanger : public engine::Behaviour {
     engine::LayerMask collisionLayer;
 };
 
-VELORAN_ENUM(LayerChanger::RoadType, Road, Bridge)
+ENGINE_ENUM(LayerChanger::RoadType, Road, Bridge)
 
 }  // namespace Veloran

@@ -11,7 +11,7 @@ namespace Veloran {
 using engine::Vec2;
 using engine::Vec3;
 
-VELORAN_COMPONENT(Path);
+ENGINE_COMPONENT(Path);
 
 void Path::OnCreate() {
     if (Mode == FollowMode::Spline) spline = GetComponent<engine::spline::Spline>();

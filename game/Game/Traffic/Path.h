@@ -78,6 +78,6 @@ class Path : public engine::Behaviour {
     float _distancePerUnit = 0;
 };
 
-VELORAN_ENUM(Path::FollowMode, Spline, Child)
+ENGINE_ENUM(Path::FollowMode, Spline, Child)
 
 }  // namespace Veloran

@@ -5,7 +5,7 @@
 
 namespace Veloran {
 
-VELORAN_COMPONENT(PathGroup);
+ENGINE_COMPONENT(PathGroup);
 
 void PathGroup::OnCreate() {
     childs.clear();

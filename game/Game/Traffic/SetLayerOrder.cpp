@@ -6,7 +6,7 @@
 
 namespace Veloran {
 
-VELORAN_COMPONENT(SetLayerOrder);
+ENGINE_COMPONENT(SetLayerOrder);
 
 int SetLayerOrder::OrderFor(SpriteType t) {
     switch (t) {

@@ -35,7 +35,7 @@ class SetLayerOrder : public engine::Behaviour {
     }
 };
 
-VELORAN_ENUM(SetLayerOrder::SpriteType, Road, Bridge, TrafficLight_Road, TrafficLight_Bridge,
-             TrafficLight_Wave, Airplane)
+ENGINE_ENUM(SetLayerOrder::SpriteType, Road, Bridge, TrafficLight_Road, TrafficLight_Bridge,
+            TrafficLight_Wave, Airplane)
 
 }  // namespace Veloran

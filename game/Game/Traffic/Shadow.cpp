@@ -9,7 +9,7 @@
 
 namespace Veloran {
 
-VELORAN_COMPONENT(Shadow);
+ENGINE_COMPONENT(Shadow);
 
 namespace {
 constexpr float kEdgeLimit = 0.48f;

@@ -12,7 +12,7 @@
 
 namespace Veloran {
 
-VELORAN_COMPONENT(TrafficLight);
+ENGINE_COMPONENT(TrafficLight);
 
 namespace {
 template <typename F>

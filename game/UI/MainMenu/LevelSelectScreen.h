@@ -145,7 +145,7 @@ class LevelSelectScreen : public engine::Component {
     std::vector<engine::Image*> ButtonImages(bool withCloud) const;
 };
 
-VELORAN_COMPONENT(LevelButton);
-VELORAN_COMPONENT(LevelSelectScreen);
+ENGINE_COMPONENT(LevelButton);
+ENGINE_COMPONENT(LevelSelectScreen);
 
 }  // namespace Veloran::MainMenu

@@ -33,6 +33,6 @@ class LogoScreen : public engine::Component {
     engine::Routine Run();
 };
 
-VELORAN_COMPONENT(LogoScreen);
+ENGINE_COMPONENT(LogoScreen);
 
 }  // namespace Veloran

@@ -63,7 +63,7 @@ class MainMenu : public ViruVeveva::Singleton<MainMenu> {
     bool _exit = false;
 };
 
-VELORAN_COMPONENT(MainMenu);
+ENGINE_COMPONENT(MainMenu);
 
 /// Plays one of the menu's clips (`which` names its field) through the audio director and
 /// reports it to the game-event observer as ("menu", "Sound", "clip", which).
