@@ -119,6 +119,8 @@ struct TypeDesc {
     void (*resize)(void* dst, size_t n) = nullptr;        // Array
     void* (*at)(void* dst, size_t i) = nullptr;           // Array
     std::vector<FieldDesc> fields;                        // Struct
+    void (*copy)(void* dst, const void* src) = nullptr;   // every kind: the member's own copy
+    Component* (*referenced)(const void* src) = nullptr;  // ComponentRef: the target, or null
 };
 
 /// One authored field: its name in the file, its type and the way to its member.
@@ -130,6 +132,9 @@ struct FieldDesc {
     /// For a field behind a getter and a setter (instead of `access`): reads the current value
     /// into a temporary, lets `write(ctx, &temporary)` change it, and sets it back.
     std::function<void(void* owner, void (*write)(void* ctx, void* dst), void* ctx)> property;
+    /// For a field behind a getter and a setter: sets `to`'s value to `from`'s (both owners are
+    /// the exact class); used by CopyObject.
+    std::function<void(const void* from, void* to)> copyProperty;
     /// A required field (FieldList::Required): whether the member is set (a reference or an
     /// asset that is not null), and what the validator reports when it is not.
     bool (*isSet)(const void* member) = nullptr;
@@ -207,6 +212,10 @@ class FieldList {
             write(ctx, &value);
             std::invoke(setter, self, std::move(value));
         };
+        d.copyProperty = [getter, setter](const void* from, void* to) {
+            M value = std::invoke(getter, *static_cast<const T*>(from));
+            std::invoke(setter, *static_cast<T*>(to), std::move(value));
+        };
         out.push_back(std::move(d));
         return *this;
     }
@@ -228,6 +237,13 @@ class FieldList {
                 auto prop = std::move(d.property);
                 d.property = [prop](void* o, void (*write)(void*, void*), void* ctx) {
                     prop(static_cast<B*>(static_cast<T*>(o)), write, ctx);
+                };
+            }
+            if (d.copyProperty) {
+                auto copy = std::move(d.copyProperty);
+                d.copyProperty = [copy](const void* from, void* to) {
+                    copy(static_cast<const B*>(static_cast<const T*>(from)),
+                         static_cast<B*>(static_cast<T*>(to)));
                 };
             }
             if (d.setDefault) {
@@ -265,6 +281,7 @@ class FieldList {
         t.assign = [](void* dst, const Value& v) {
             *static_cast<M*>(dst) = static_cast<M>(std::get<int64_t>(v));
         };
+        t.copy = [](void* d, const void* s) { *static_cast<M*>(d) = *static_cast<const M*>(s); };
         return t;
     }
     std::vector<FieldDesc>& out;
@@ -440,6 +457,10 @@ TypeDesc MakeTypeDesc() {
     } else {
         static_assert(sizeof(M) == 0, "this member type cannot be an authored field");
     }
+    if constexpr (std::is_copy_assignable_v<M>)
+        t.copy = [](void* d, const void* s) { *static_cast<M*>(d) = *static_cast<const M*>(s); };
+    if constexpr (IsRef<M>::value)
+        t.referenced = [](const void* s) -> Component* { return static_cast<const M*>(s)->Get(); };
     return t;
 }
 }  // namespace detail
@@ -697,6 +718,15 @@ struct ValidationReport {
     int templates = 0;
     ProblemList problems;
 };
+
+/// Copies a live object and its children under `parent` through the registry: name, tag, layer,
+/// active flag, local transform, and every registered component with its enabled flag and its
+/// authored fields (those behind a getter and a setter too). A field that refers to a component or
+/// an object inside the copied hierarchy refers to its copy; any other reference stays as it is
+/// (references held inside struct or array fields are copied as they are). A component of a type
+/// that is not registered is left out, with one warning line. The copy is made in a creation batch:
+/// its callbacks run once it is complete.
+GameObject* CopyObject(Engine& e, const GameObject& source, GameObject* parent);
 
 /// Loads every scene of the build list and every template under Templates/ headless, resolves
 /// every reference and asset and runs each component's own Validate check.

@@ -69,96 +69,6 @@ LevelState SavedState(int index) {
     return (*stars)[static_cast<size_t>(index)];
 }
 
-/// Copies an entry's hierarchy (rect transforms, images, texts, buttons, the entry itself)
-/// under `parent`, inside one creation batch; references between its parts point into the copy.
-engine::GameObject* CloneEntry(engine::Engine& e, const engine::GameObject& src,
-                               engine::GameObject* parent) {
-    struct Pair {
-        const engine::GameObject* from;
-        engine::GameObject* to;
-    };
-    std::vector<Pair> made;
-    auto copy = [&](auto&& self, const engine::GameObject& s,
-                    engine::GameObject* p) -> engine::GameObject* {
-        engine::GameObject* o = e.CreateObject(s.Name(), p, s.ActiveSelf());
-        o->SetTag(s.Tag());
-        o->SetLayer(s.Layer());
-        o->SetLocalPosition(s.LocalPosition());
-        o->SetLocalRotation(s.LocalRotation());
-        o->SetLocalScale(s.LocalScale());
-        made.push_back({&s, o});
-        for (const auto& c : s.Components()) {
-            if (c->IsDestroyed()) continue;
-            if (auto* rt = dynamic_cast<const engine::RectTransform*>(c.get())) {
-                auto* n = o->AddComponent<engine::RectTransform>();
-                n->anchorMin = rt->anchorMin;
-                n->anchorMax = rt->anchorMax;
-                n->pivot = rt->pivot;
-                n->sizeDelta = rt->sizeDelta;
-            } else if (auto* im = dynamic_cast<const engine::Image*>(c.get())) {
-                auto* n = o->AddComponent<engine::Image>();
-                n->color = im->color;
-                n->raycastTarget = im->raycastTarget;
-                n->material = im->material;
-                n->sprite = im->sprite;
-                n->fillMethod = im->fillMethod;
-                n->fillAmount = im->fillAmount;
-                n->preserveAspect = im->preserveAspect;
-            } else if (auto* tx = dynamic_cast<const engine::Text*>(c.get())) {
-                auto* n = o->AddComponent<engine::Text>();
-                n->color = tx->color;
-                n->raycastTarget = tx->raycastTarget;
-                n->material = tx->material;
-                n->text = tx->text;
-                n->font = tx->font;
-                n->fontSize = tx->fontSize;
-                n->alignment = tx->alignment;
-                n->richText = tx->richText;
-                n->wrap = tx->wrap;
-                n->lineSpacing = tx->lineSpacing;
-                n->fit = tx->fit;
-                n->minFontScale = tx->minFontScale;
-            } else if (auto* bt = dynamic_cast<const engine::Button*>(c.get())) {
-                auto* n = o->AddComponent<engine::Button>();
-                n->interactable = bt->interactable;
-                n->normalColor = bt->normalColor;
-                n->highlightedColor = bt->highlightedColor;
-                n->pressedColor = bt->pressedColor;
-                n->disabledColor = bt->disabledColor;
-            } else if (dynamic_cast<const LevelButton*>(c.get())) {
-                o->AddComponent<LevelButton>();
-            } else {
-                engine::Log::Warningf(
-                    "Level select: the entry copy leaves out a component of \"{}\"", s.Name());
-            }
-        }
-        for (const engine::GameObject* child : s.Children())
-            if (!child->IsDestroyed()) self(self, *child, o);
-        return o;
-    };
-    e.BeginBatch();
-    engine::GameObject* root = copy(copy, src, parent);
-    auto mapped = [&](const engine::Component* c) -> engine::GameObject* {
-        if (!c) return nullptr;
-        for (const Pair& p : made)
-            if (p.from == &c->Object()) return p.to;
-        return nullptr;
-    };
-    for (const Pair& p : made) {
-        const LevelButton* from = p.from->GetComponent<LevelButton>();
-        LevelButton* to = p.to->GetComponent<LevelButton>();
-        if (!from || !to) continue;
-        if (auto* o = mapped(from->CityNameText.Get()))
-            to->CityNameText = engine::Ref<engine::Text>(o->GetComponent<engine::Text>());
-        if (auto* o = mapped(from->LockedImageComponent.Get()))
-            to->LockedImageComponent = engine::Ref<engine::Image>(o->GetComponent<engine::Image>());
-        if (auto* o = mapped(from->StarImageComponent.Get()))
-            to->StarImageComponent = engine::Ref<engine::Image>(o->GetComponent<engine::Image>());
-    }
-    e.EndBatch();
-    return root;
-}
-
 }  // namespace
 
 // ---- LevelButton ----------------------------------------------------------------------------
@@ -298,7 +208,7 @@ void LevelSelectScreen::OnCreate() {
     for (int i = 1; i < n; ++i) {
         LevelButton* src = FirstButton.Get();
         if (!src) break;
-        engine::GameObject* clone = CloneEntry(e, src->Object(), box);
+        engine::GameObject* clone = engine::scene::CopyObject(e, src->Object(), box);
         if (LevelButton* lb = clone->GetComponent<LevelButton>()) ConfigureLevelButton(*lb, i);
     }
     BindButtons();
