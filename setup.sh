@@ -7,10 +7,13 @@
 #   bash setup.sh build   install and build only
 #   bash setup.sh fuzz [SECONDS]   also install clang 14, build the fuzz preset and run every
 #                         fuzz target for SECONDS (default 20) on its seed corpus (fuzz/run.sh)
+#   bash setup.sh web     install, build the browser version (build/web/) and serve it on
+#                         http://127.0.0.1:8080/ (the libraries are built once, into build/web-deps)
+#   bash setup.sh web-test  build the browser version and drive it in a headless Chromium
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-build}"
-case "$mode" in play|test|build|fuzz) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test, build or fuzz)" >&2; exit 2;; esac
+case "$mode" in play|test|build|fuzz|web|web-test) ;; *) echo "setup.sh: unknown mode '$mode' (use play, test, build, fuzz, web or web-test)" >&2; exit 2;; esac
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
@@ -19,14 +22,25 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           clang-format)
 # Building and checking the Debian package (tests/install, .ci/run); its fonts come with it.
 packages+=(dpkg-dev file lintian desktop-file-utils appstream)
-# The fuzz targets and the clang preset: the compiler and its libFuzzer and sanitizer runtimes.
-if [ "$mode" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev); fi
+case "$mode" in
+  # The fuzz targets and the clang preset: the compiler and its libFuzzer and sanitizer runtimes.
+  fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+  # emscripten with its clang; the libraries' source packages; the font subsetter; Chromium.
+  web|web-test) packages+=(emscripten xz-utils make fonttools python3) ;;&
+  web-test) packages+=(chromium) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js and npm from Debian only where they do not work already (a Node.js from elsewhere
+# conflicts with Debian's npm package).
+if [ "$mode" = web ] || [ "$mode" = web-test ]; then
+  node --version >/dev/null 2>&1 || missing+=(nodejs)
+  [ "$mode" = web ] || npm --version >/dev/null 2>&1 || missing+=(npm)
+fi
+sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "setup.sh: installing ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
@@ -45,6 +59,18 @@ if [ "$mode" = fuzz ]; then
   cmake --build --preset fuzz
   # Four targets at a time: the 20 s each of CI take a quarter of the wall time.
   exec bash fuzz/run.sh -j 4 "${2:-20}"
+fi
+
+if [ "$mode" = web ] || [ "$mode" = web-test ]; then
+  export NODE_PATH=/usr/share/nodejs   # emscripten's JS optimizer needs Debian's acorn
+  web/build-deps.sh build/web-deps
+  cmake --preset web >/dev/null
+  cmake --build --preset web
+  if [ "$mode" = web ]; then
+    echo "setup.sh: Veloran is at http://127.0.0.1:8080/ (Ctrl+C stops the server)"
+    exec python3 -m http.server 8080 --bind 127.0.0.1 --directory build/web
+  fi
+  exec bash tests/web/run.sh build/web
 fi
 
 cmake --preset release -DVELORAN_ALLOW_MISSING_SOURCES=OFF >/dev/null

@@ -1,11 +1,13 @@
 // veloran: the game in a window. Starts on the logo scene (or the one given with --scene).
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "boot.h"
 #include "engine/platform/platform.h"
 #include "engine/window/window.h"
+#include "web_hooks.h"
 
 namespace {
 
@@ -113,32 +115,70 @@ int main(int argc, char** argv) {
         window.screenshotFrame = frames > 0 ? static_cast<int>(frames) : 120;
         if (frames == 0) window.maxFrames = window.screenshotFrame;
     }
-    engine::RestoreWindowPlacement(window, sizeGiven, fullscreenGiven);
-
     veloran_boot::BootOptions options;
     options.seed = static_cast<uint32_t>(seed);
-    options.width = window.width > 0 ? window.width : 1280;
-    options.height = window.height > 0 ? window.height : 720;
-    // Every run's log also goes to a file in the data folder, for reports from players.
-    engine::Log::SetFile(engine::Platform::DataPath("veloran.log"));
-    std::string error;
-    auto game = veloran_boot::Boot(options, &error);
-    if (!game) {
-        engine::Log::Errorf("{}", error);
-        return 1;
-    }
-    engine::Engine& e = *game->engine;
-    if (scene >= e.SceneCount())
-        return Bad("--scene " + std::to_string(scene) + " is past the last scene of the build (" +
-                   std::to_string(e.SceneCount() - 1) + ")");
-
-    auto win = engine::Window::Open(e, window);
-    if (!win) return 1;
-    e.LoadSceneNow(static_cast<int>(scene));
-    while (win->RunFrame() && !engine::Platform::QuitRequested()) {
-    }
+    // The game starts once the saved data can be read (in the browser it is loaded from the
+    // browser's storage first); the frame loop runs from the start and waits for it.
+    struct Session {
+        std::unique_ptr<veloran_boot::Game> game;
+        std::unique_ptr<engine::Window> win;  // destroyed before its game
+        engine::WindowOptions window;
+        bool ready = false;
+        int exitCode = 0;
+        ~Session() {
+            WebHooks::Remove();
+            win.reset();
+        }
+    };
+    auto session = std::make_shared<Session>();
+    session->window = window;
+    engine::Platform::LoadDataFolder([session, options, sizeGiven, fullscreenGiven,
+                                      scene]() mutable {
+        session->ready = true;
+        engine::WindowOptions& opened = session->window;
+#ifndef __EMSCRIPTEN__
+        // The remembered window comes from the preferences; a browser's page has its own size.
+        engine::RestoreWindowPlacement(opened, sizeGiven, fullscreenGiven);
+        // Every run's log also goes to a file in the data folder, for reports from players
+        // (a browser has its console instead, and its storage is small).
+        engine::Log::SetFile(engine::Platform::DataPath("veloran.log"));
+#else
+        (void)sizeGiven;
+        (void)fullscreenGiven;
+#endif
+        options.width = opened.width > 0 ? opened.width : 1280;
+        options.height = opened.height > 0 ? opened.height : 720;
+        session->game = veloran_boot::Boot(options);
+        if (!session->game) {
+            session->exitCode = 1;
+            return;
+        }
+        engine::Engine& e = *session->game->engine;
+        if (scene >= e.SceneCount()) {
+            session->exitCode =
+                Bad("--scene " + std::to_string(scene) + " is past the last scene of the build (" +
+                    std::to_string(e.SceneCount() - 1) + ")");
+            return;
+        }
+        session->win = engine::Window::Open(e, opened);
+        if (!session->win) {
+            session->exitCode = 1;
+            return;
+        }
+        WebHooks::Install(e);
+        e.LoadSceneNow(static_cast<int>(scene));
+    });
+    engine::RunMainLoop(
+        [session] {
+            if (!session->ready) return true;
+            if (!session->win) return false;
+            return session->win->RunFrame() && !engine::Platform::QuitRequested();
+        },
+        [] { WebHooks::Ended(); });
+#ifndef __EMSCRIPTEN__
     // A run limited to some frames is a scripted one (a screenshot, a check): it leaves the
     // player's window as it was.
-    if (window.maxFrames == 0) engine::SaveWindowPlacement(*win);
-    return 0;
+    if (session->win && session->window.maxFrames == 0) engine::SaveWindowPlacement(*session->win);
+#endif
+    return session->exitCode;
 }

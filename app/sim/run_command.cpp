@@ -25,6 +25,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "event_json.h"
 #include "sim_bot.h"
 #include "sim_events.h"
 #include "sim_input.h"
@@ -52,14 +53,6 @@ std::string MakeTempFolder() {
     std::string pattern = (base / "veloran-sim-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return "";
     return pattern;
-}
-
-nlohmann::ordered_json ToJson(const ViruVeveva::GameEventValue& v) {
-    if (std::holds_alternative<bool>(v)) return std::get<bool>(v);
-    if (std::holds_alternative<int64_t>(v)) return std::get<int64_t>(v);
-    if (std::holds_alternative<double>(v)) return std::get<double>(v);
-    if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
-    return nullptr;
 }
 
 const char* StatusName(Veloran::EndGameInfo::EndGameStatus s) {
@@ -125,8 +118,7 @@ struct Run {
     }
 
     void OnGameEvent(const ViruVeveva::GameEvent& e) {
-        EventLog::Fields f = EventLog::Fields::object();
-        for (const auto& [key, value] : e.fields) f[std::string(key)] = ToJson(value);
+        EventLog::Fields f = veloran_boot::EventFieldsJson(e);
         if (e.kind == "car") Car(e, f);
         if (e.kind == "game" && e.name == "LevelCompleted") LevelCompleted(f);
         Write(e.kind, e.name, f);

@@ -66,6 +66,8 @@ struct Engine::Impl {
     int pendingScene = -1;
     std::vector<std::shared_ptr<AsyncLoad>> asyncLoads;
     std::vector<std::pair<int, std::function<void(int, int)>>> sceneListeners;
+    std::vector<std::pair<int, std::function<void(bool)>>> pauseListeners;
+    bool applicationPaused = false;
     int nextListenerId = 1;
     bool shuttingDown = false;
 
@@ -698,6 +700,25 @@ int Engine::AddSceneChangedListener(std::function<void(int, int)> listener) {
 }
 void Engine::RemoveSceneChangedListener(int id) {
     auto& v = impl->sceneListeners;
+    v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.first == id; }), v.end());
+}
+
+void Engine::SetApplicationPaused(bool paused) {
+    if (impl->applicationPaused == paused) return;
+    impl->applicationPaused = paused;
+    // A copy: a listener may add or remove listeners.
+    auto listeners = impl->pauseListeners;
+    for (auto& [id, fn] : listeners) fn(paused);
+}
+bool Engine::ApplicationPaused() const {
+    return impl->applicationPaused;
+}
+int Engine::AddApplicationPauseListener(std::function<void(bool)> listener) {
+    impl->pauseListeners.emplace_back(impl->nextListenerId, std::move(listener));
+    return impl->nextListenerId++;
+}
+void Engine::RemoveApplicationPauseListener(int id) {
+    auto& v = impl->pauseListeners;
     v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.first == id; }), v.end());
 }
 

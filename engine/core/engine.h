@@ -223,6 +223,14 @@ class Engine {
     int AddSceneChangedListener(std::function<void(int, int)> listener);
     void RemoveSceneChangedListener(int id);
 
+    // ---- the application in the background ----
+    /// The app went to the background (window hidden or minimized, browser tab hidden) or came
+    /// back. Listeners hear each change once, in the order they were added.
+    void SetApplicationPaused(bool paused);
+    bool ApplicationPaused() const;
+    int AddApplicationPauseListener(std::function<void(bool)> listener);
+    void RemoveApplicationPauseListener(int id);
+
     // ---- systems ----
     template <typename S, typename... Args>
     S& AddSystem(Args&&... args);

@@ -12,6 +12,11 @@ namespace engine::detail {
 
 /// A collider's handle as Box2D stores it in a fixture's user data: slot and generation of the
 /// component, never a pointer. Resolves to null once the component is destroyed.
+/// Where the user data has 64 bits it holds the whole generation. With 32 bits (the
+/// WebAssembly build) the slot takes the low 20 bits and the generation's low 12 bits the rest:
+/// a stale fixture would have to outlive 4096 reuses of its component's slot to be taken for
+/// the new component. A slot past 2^20 packs as none.
+#if UINTPTR_MAX > 0xFFFFFFFFu
 inline uintptr_t PackHandle(uint32_t slot, uint32_t generation) {
     return static_cast<uintptr_t>((static_cast<uint64_t>(generation) << 32) | slot);
 }
@@ -21,6 +26,22 @@ inline Collider2D* ResolveCollider(uintptr_t packed) {
         Resolve(gSlots.components, gSlots.componentCount, static_cast<uint32_t>(v & 0xFFFFFFFFu),
                 static_cast<uint32_t>(v >> 32))));
 }
+#else
+constexpr uint32_t kHandleSlotBits = 20;
+constexpr uint32_t kHandleSlotMask = (1u << kHandleSlotBits) - 1;
+inline uintptr_t PackHandle(uint32_t slot, uint32_t generation) {
+    if (slot > kHandleSlotMask) return 0;
+    return static_cast<uintptr_t>((generation << kHandleSlotBits) | slot);
+}
+inline Collider2D* ResolveCollider(uintptr_t packed) {
+    const uint32_t slot = static_cast<uint32_t>(packed) & kHandleSlotMask;
+    const uint32_t generation = static_cast<uint32_t>(packed) >> kHandleSlotBits;
+    if (slot == 0 || slot >= gSlots.componentCount) return nullptr;
+    const Slot& s = gSlots.components[slot];
+    if ((s.generation & (0xFFFFFFFFu >> kHandleSlotBits)) != generation) return nullptr;
+    return static_cast<Collider2D*>(static_cast<Component*>(s.ptr));
+}
+#endif
 
 /// Shape of a collider in its body's frame, as last built.
 struct Geometry {

@@ -19,6 +19,10 @@
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace engine {
@@ -44,6 +48,10 @@ PlatformState& State() {
 }
 
 std::string DefaultDataFolder() {
+#ifdef __EMSCRIPTEN__
+    // The browser's persistent storage is mounted here (LoadDataFolder).
+    return "/data";
+#endif
     std::string env = EnvOr("VELORAN_DATA_DIR");
     if (!env.empty()) return env;
     std::string xdg = EnvOr("XDG_DATA_HOME");
@@ -176,6 +184,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents, std::st
         ::fsync(dfd);
         ::close(dfd);
     }
+    PersistDataFolder();
     return true;
 }
 
@@ -204,8 +213,10 @@ void RemoveLeftoverTempFiles(const std::string& path) {
             std::error_code statusError;
             if (!fs::is_regular_file(it->symlink_status(statusError))) continue;
             std::error_code removeError;
-            if (fs::remove(it->path(), removeError))
+            if (fs::remove(it->path(), removeError)) {
                 Log::Infof("removed {}, left by an interrupted write", it->path().string());
+                PersistDataFolder();
+            }
         }
     }
 }
@@ -245,6 +256,7 @@ std::optional<std::string> MoveAside(const std::string& path, std::string_view s
             *error = fmt::format("cannot move {} to {}: {}", path, name->string(), ec.message());
         return std::nullopt;
     }
+    PersistDataFolder();
     return name->string();
 }
 
@@ -288,6 +300,64 @@ std::vector<std::string> ParseCommandLine(int argc, const char* const* argv) {
     }
     return rest;
 }
+
+#ifdef __EMSCRIPTEN__
+
+namespace {
+std::function<void()> dataReady;
+bool persisting = false, persistAgain = false;
+}  // namespace
+
+// The browser's IndexedDB holds the folder; the page's file system is a copy in memory.
+EM_JS(void, VeloranMountDataFolder, (const char* folder), {
+    var dir = UTF8ToString(folder);
+    try {
+        if (!FS.analyzePath(dir).exists) FS.mkdirTree(dir);
+        FS.mount(IDBFS, {}, dir);
+    } catch (e) {
+        _VeloranDataFolderLoaded(0);
+        return;
+    }
+    FS.syncfs(
+        true, function(err) { _VeloranDataFolderLoaded(err ? 0 : 1); });
+});
+EM_JS(void, VeloranSyncDataFolder, (), {
+    FS.syncfs(
+        false, function(err) { _VeloranDataFolderPersisted(err ? 0 : 1); });
+});
+EM_JS(void, VeloranVibrate, (int ms), {
+    // Before the first tap the browser refuses (and complains); a crash comes after taps anyway.
+    if (navigator.vibrate && (!navigator.userActivation || navigator.userActivation.hasBeenActive))
+        navigator.vibrate(ms);
+});
+
+void LoadDataFolder(std::function<void()> ready) {
+    dataReady = std::move(ready);
+    VeloranMountDataFolder(DataFolder().c_str());
+}
+
+void PersistDataFolder() {
+    if (persisting) {
+        persistAgain = true;
+        return;
+    }
+    persisting = true;
+    VeloranSyncDataFolder();
+}
+
+void Vibrate(int milliseconds) {
+    if (milliseconds > 0) VeloranVibrate(milliseconds);
+}
+
+#else
+
+void LoadDataFolder(std::function<void()> ready) {
+    if (ready) ready();
+}
+void PersistDataFolder() {}
+void Vibrate(int) {}
+
+#endif
 
 void RequestQuit() {
     State().quitRequested = true;
@@ -545,6 +615,10 @@ bool InsideFolder(const fs::path& file, const fs::path& folder) {
 }
 
 std::string DefaultContentRoot() {
+#ifdef __EMSCRIPTEN__
+    // The page's packaged files hold the content folder here.
+    return "/content";
+#endif
     std::string env = EnvOr("VELORAN_CONTENT_DIR");
     if (!env.empty()) return env;
     std::error_code ec;
@@ -604,3 +678,24 @@ std::optional<std::string> LoadText(std::string_view path) {
 }  // namespace Resources
 
 }  // namespace engine
+
+#ifdef __EMSCRIPTEN__
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void VeloranDataFolderLoaded(int ok) {
+    using namespace engine;
+    if (!ok)
+        Log::Errorf(
+            "the saved data in the browser's storage could not be read; starting without it");
+    if (auto ready = std::move(Platform::dataReady)) ready();
+}
+EMSCRIPTEN_KEEPALIVE void VeloranDataFolderPersisted(int ok) {
+    using namespace engine::Platform;
+    if (!ok) engine::Log::Errorf("the data folder could not be stored in the browser's storage");
+    persisting = false;
+    if (persistAgain) {
+        persistAgain = false;
+        PersistDataFolder();
+    }
+}
+}
+#endif

@@ -1,9 +1,11 @@
 #pragma once
 // The platform services the game reads besides the scene engine:
-//   Platform     persistent data folder, atomic file writes, command-line flags, quit request
+//   Platform     persistent data folder, atomic file writes, command-line flags, quit request,
+//                vibration
 //   Preferences  key-value preference store (int, float, string) kept in "prefs.json"
 //   Locale       the device language ("pt") and language_region ("pt_BR"), with an override
 //   Resources    packaged text resources under the content root, looked up by path
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,20 @@ std::string DataPath(std::string_view name);
 /// parent folders. On failure returns false and sets `error` to a one-line reason (the old
 /// file is untouched).
 bool WriteFileAtomic(const std::string& path, std::string_view contents, std::string* error);
+/// Makes the data folder's saved files readable, then calls `ready`: at once on the desktop; in
+/// the browser (where the folder is kept in the browser's persistent storage) once its files
+/// have been copied in. Nothing may read the data folder before `ready` runs. A folder that
+/// cannot be loaded logs one line and starts empty; `ready` runs either way.
+void LoadDataFolder(std::function<void()> ready);
+/// A file in the data folder was written. The browser build copies the folder to persistent
+/// storage (in one transaction, so a closed tab keeps either the old or the new files); one
+/// copy runs at a time and writes made meanwhile are copied after it. Nothing on the desktop.
+/// WriteFileAtomic, MoveAside and RemoveLeftoverTempFiles call it.
+void PersistDataFolder();
+/// A short vibration where the device has a motor and the platform offers it (phone
+/// browsers); nothing elsewhere.
+void Vibrate(int milliseconds);
+
 /// Reads a whole file; none when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path);
 /// Removes the temp files a write of `path` left behind when the app was killed in the middle

@@ -1,4 +1,6 @@
 // Font providers: the installed fonts through fontconfig, or a packaged list of font files.
+// The browser build has no fontconfig: its default provider is the list packaged with the
+// page ("/fonts/fonts.json", written with the subset fonts by web/subset-fonts.sh).
 #ifdef VELORAN_HAS_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
@@ -6,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/render/render.h"
@@ -207,6 +211,7 @@ class PackagedFontProvider : public FontProvider {
 
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
 std::unique_ptr<FontProvider> CreateSystemFontProvider() {
 #ifdef VELORAN_HAS_FONTCONFIG
     return std::make_unique<SystemFontProvider>();
@@ -215,6 +220,33 @@ std::unique_ptr<FontProvider> CreateSystemFontProvider() {
     return std::make_unique<PackagedFontProvider>(std::vector<PackagedFont>{});
 #endif
 }
+#else
+std::unique_ptr<FontProvider> CreateSystemFontProvider() {
+    // [{"file": "NotoSans-Regular.ttf", "family": "Noto Sans", "bold": false,
+    //   "languages": ["ja"], "index": 0}, ...], files relative to the list's folder.
+    const std::string folder = "/fonts";
+    std::vector<PackagedFont> fonts;
+    std::ifstream in(folder + "/fonts.json");
+    nlohmann::json list = nlohmann::json::parse(in, nullptr, false);
+    if (!list.is_array()) {
+        Log::Errorf("{}/fonts.json is missing or damaged; text is not drawn", folder);
+        list = nlohmann::json::array();
+    }
+    for (const nlohmann::json& f : list) {
+        if (!f.is_object() || !f.contains("file") || !f["file"].is_string()) continue;
+        PackagedFont font;
+        font.file = folder + "/" + f["file"].get<std::string>();
+        font.family = f.value("family", std::string());
+        font.bold = f.value("bold", false);
+        font.index = f.value("index", 0);
+        if (f.contains("languages") && f["languages"].is_array())
+            for (const nlohmann::json& l : f["languages"])
+                if (l.is_string()) font.languages.push_back(l.get<std::string>());
+        fonts.push_back(std::move(font));
+    }
+    return CreatePackagedFontProvider(std::move(fonts));
+}
+#endif
 
 std::unique_ptr<FontProvider> CreatePackagedFontProvider(std::vector<PackagedFont> fonts) {
     return std::make_unique<PackagedFontProvider>(std::move(fonts));

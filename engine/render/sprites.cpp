@@ -116,6 +116,35 @@ struct Shape {
         return 1e30f;
     }
 
+    /// The pixel columns [x0, x1] of row y, within [lo, hi], whose centres lie at least `m`
+    /// pixels inside a rectangle or circle (Distance <= -m), found from the shape shrunk by m;
+    /// false when none (and always for other shapes). A small margin keeps the row's ends on
+    /// the exact path.
+    bool InsideSpan(int y, float m, int lo, int hi, int& x0, int& x1) const {
+        m += 0.05f;
+        const float dy = std::fabs(y + 0.5f - center.y);
+        float reach = -1;
+        if (kind == Rect) {
+            const float r = std::min(radius, std::min(halfSize.x, halfSize.y));
+            const float h = halfSize.x - m, v = halfSize.y - m, ri = std::max(r - m, 0.0f);
+            if (h <= 0 || v <= 0 || dy > v) return false;
+            const float e = dy - (v - ri);
+            reach = e <= 0 ? h : h - ri + std::sqrt(std::max(ri * ri - e * e, 0.0f));
+        } else if (kind == Circle) {
+            const float ri = radius - m;
+            if (ri <= 0 || dy > ri) return false;
+            reach = std::sqrt(ri * ri - dy * dy);
+        } else {
+            return false;
+        }
+        if (!(reach >= 0)) return false;
+        // Clamped as floats first: a shape far larger than the canvas must not overflow an int.
+        const float flo = static_cast<float>(lo), fhi = static_cast<float>(hi);
+        x0 = static_cast<int>(std::clamp(std::ceil(center.x - reach - 0.5f), flo, fhi + 1));
+        x1 = static_cast<int>(std::clamp(std::floor(center.x + reach - 0.5f), flo - 1, fhi));
+        return x0 <= x1;
+    }
+
     void Bounds(float grow, float& x0, float& y0, float& x1, float& y1) const {
         if (kind == Rect) {
             x0 = center.x - halfSize.x, x1 = center.x + halfSize.x;
@@ -175,6 +204,77 @@ Paint ReadPaint(const json& j, float ppu) {
     return p;
 }
 
+/// The distance of every pixel centre of a box to a polygon's or polyline's segments, measured
+/// only near each segment (within `reach` pixels); farther pixels read as 1e30. Each segment
+/// visits its own bounding box, so a long outline costs its length, not its bounds times its
+/// segment count.
+struct SegmentField {
+    int x0, y0, w, h;
+    std::vector<float> d;
+    SegmentField(int x0_, int y0_, int x1, int y1)
+        : x0(x0_),
+          y0(y0_),
+          w(x1 - x0_ + 1),
+          h(y1 - y0_ + 1),
+          d(static_cast<size_t>(w) * h, 1e30f) {}
+    void Add(Vec2 a, Vec2 b, float reach) {
+        int sx0 = std::max(x0, static_cast<int>(std::floor(std::min(a.x, b.x) - reach)));
+        int sx1 = std::min(x0 + w - 1, static_cast<int>(std::ceil(std::max(a.x, b.x) + reach)));
+        int sy0 = std::max(y0, static_cast<int>(std::floor(std::min(a.y, b.y) - reach)));
+        int sy1 = std::min(y0 + h - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + reach)));
+        for (int y = sy0; y <= sy1; ++y) {
+            float* row = &d[static_cast<size_t>(y - y0) * w - x0];
+            for (int x = sx0; x <= sx1; ++x)
+                row[x] = std::min(row[x], SegmentDistance({x + 0.5f, y + 0.5f}, a, b));
+        }
+    }
+    float At(int x, int y) const { return d[static_cast<size_t>(y - y0) * w + (x - x0)]; }
+};
+
+void PaintSegments(Canvas& canvas, const Shape& s, const Paint& paint, bool ring, float ringWidth,
+                   int ix0, int iy0, int ix1, int iy1) {
+    const size_t n = s.points.size();
+    const bool line = s.kind == Shape::Polyline;
+    // Coverage is partial only within half a pixel of the painted edge; beyond that it is 0 or
+    // 1, decided (for a filled polygon) by the inside test alone.
+    const float reach = (line ? s.width * 0.5f : 0.0f) + (ring ? ringWidth * 0.5f : 0.0f) + 1.5f;
+    SegmentField field(ix0, iy0, ix1, iy1);
+    if (line) {
+        for (size_t i = 0; i + 1 < n; ++i) field.Add(s.points[i], s.points[i + 1], reach);
+        if (s.closed && n > 2) field.Add(s.points[n - 1], s.points[0], reach);
+        if (n == 1) field.Add(s.points[0], s.points[0], reach);
+    } else {
+        for (size_t i = 0, j = n - 1; i < n; j = i++) field.Add(s.points[j], s.points[i], reach);
+    }
+    std::vector<float> crossings;
+    for (int y = iy0; y <= iy1; ++y) {
+        const float py = y + 0.5f;
+        // Even-odd fill: a pixel is inside when an odd number of edge crossings lie right of it.
+        crossings.clear();
+        if (!line)
+            for (size_t i = 0, j = n - 1; i < n; j = i++) {
+                Vec2 a = s.points[j], b = s.points[i];
+                if ((b.y > py) != (a.y > py))
+                    crossings.push_back((a.x - b.x) * (py - b.y) / (a.y - b.y) + b.x);
+            }
+        std::sort(crossings.begin(), crossings.end());
+        size_t passed = 0;  // crossings at or left of the pixel centre
+        for (int x = ix0; x <= ix1; ++x) {
+            Vec2 p{x + 0.5f, py};
+            while (passed < crossings.size() && !(p.x < crossings[passed])) ++passed;
+            float d = field.At(x, y);
+            if (line)
+                d -= s.width * 0.5f;
+            else if ((crossings.size() - passed) % 2 == 1)
+                d = -d;
+            if (ring) d = std::fabs(d) - ringWidth * 0.5f;
+            float cov = Mathf::Clamp01(0.5f - d);
+            if (cov <= 0) continue;
+            canvas.Blend(x, y, paint.At(p), cov);
+        }
+    }
+}
+
 void PaintShape(Canvas& canvas, const Shape& s, const Paint& paint, bool ring, float ringWidth) {
     float x0, y0, x1, y1;
     s.Bounds(ring ? ringWidth * 0.5f + 1 : 1, x0, y0, x1, y1);
@@ -187,9 +287,33 @@ void PaintShape(Canvas& canvas, const Shape& s, const Paint& paint, bool ring, f
     int ix1 = std::min(canvas.w - 1, pixel(std::ceil(x1), canvas.w));
     int iy0 = std::max(0, pixel(std::floor(y0), canvas.h));
     int iy1 = std::min(canvas.h - 1, pixel(std::ceil(y1), canvas.h));
+    if (ix0 > ix1 || iy0 > iy1) return;
+    if ((s.kind == Shape::Polygon || s.kind == Shape::Polyline) && !s.points.empty()) {
+        PaintSegments(canvas, s, paint, ring, ringWidth, ix0, iy0, ix1, iy1);
+        return;
+    }
+    // Deep inside the shape a fill covers whole pixels and an outline none: only the pixels
+    // near the edge need their distance.
+    const float deep = ring ? ringWidth * 0.5f + 0.5f : 0.5f;
+    const bool opaque = !paint.gradient && paint.color.a >= 1.0f;
     for (int y = iy0; y <= iy1; ++y) {
+        int in0 = 0, in1 = 0;
+        bool inside = s.InsideSpan(y, deep, ix0, ix1, in0, in1) && in0 <= in1;
+        if (!inside) in0 = ix1 + 1, in1 = ix1;  // never reached by x
         for (int x = ix0; x <= ix1; ++x) {
             Vec2 p{x + 0.5f, y + 0.5f};
+            if (x == in0) {
+                if (!ring && opaque) {
+                    // Blending an opaque colour at full coverage is storing it.
+                    float* d = &canvas.px[(static_cast<size_t>(y) * canvas.w + x) * 4];
+                    for (int k = x; k <= in1; ++k, d += 4)
+                        d[0] = paint.color.r, d[1] = paint.color.g, d[2] = paint.color.b, d[3] = 1;
+                } else if (!ring) {
+                    for (int k = x; k <= in1; ++k) canvas.Blend(k, y, paint.At({k + 0.5f, p.y}), 1);
+                }
+                x = in1;
+                continue;
+            }
             float d = s.Distance(p);
             if (ring) d = std::fabs(d) - ringWidth * 0.5f;
             float cov = Mathf::Clamp01(0.5f - d);
@@ -203,13 +327,18 @@ void PaintShape(Canvas& canvas, const Shape& s, const Paint& paint, bool ring, f
 std::shared_ptr<TextureData> ToTexture(const Canvas& c) {
     auto t = std::make_shared<TextureData>(c.w, c.h);
     auto& out = t->Pixels();
+    // As ToBytes does, here where it is inlined (this runs for every pixel of every sprite).
+    auto byte = [](float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
     for (int y = 0; y < c.h; ++y) {
-        for (int x = 0; x < c.w; ++x) {
-            const float* s = &c.px[(static_cast<size_t>(y) * c.w + x) * 4];
-            uint8_t* d = &out[(static_cast<size_t>(c.h - 1 - y) * c.w + x) * 4];
+        const float* s = &c.px[static_cast<size_t>(y) * c.w * 4];
+        uint8_t* d = &out[static_cast<size_t>(c.h - 1 - y) * c.w * 4];
+        for (int x = 0; x < c.w; ++x, s += 4, d += 4) {
             float a = s[3];
-            Color col = a > 1e-6f ? Color{s[0] / a, s[1] / a, s[2] / a, a} : Color::Clear();
-            ToBytes(col, d);
+            if (a > 1e-6f) {
+                d[0] = byte(s[0] / a), d[1] = byte(s[1] / a), d[2] = byte(s[2] / a), d[3] = byte(a);
+            } else {
+                d[0] = d[1] = d[2] = d[3] = 0;
+            }
         }
     }
     // Give fully transparent pixels the colour of a covered neighbour, so filtering at the

@@ -3,6 +3,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 
 #include "engine/platform/platform.h"
@@ -10,6 +14,11 @@
 #include "engine/ui/ui.h"
 
 namespace engine {
+
+namespace {
+// The window the browser's back navigation goes to (one window at a time in the browser).
+Window* browserWindow = nullptr;
+}  // namespace
 
 WindowPlacement FitWindow(const WindowPlacement& wanted, bool hasPosition,
                           const DesktopRect& usable) {
@@ -75,6 +84,10 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+#ifdef __EMSCRIPTEN__
+    // The page's canvas, sized by its CSS, at the device's pixel ratio, following the page.
+    flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     std::unique_ptr<Window> w(new Window(engine, options));
     const WindowPlacement place =
         FitWindow({options.x, options.y, options.width, options.height, options.fullscreen},
@@ -98,10 +111,12 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     // Vector sprites are rasterized for the display's density (those loaded later).
     if (SpriteLibrary::Get().RasterScale() != Screen::DpiScale())
         SpriteLibrary::Get().SetRasterScale(Screen::DpiScale());
+    browserWindow = w.get();
     return w;
 }
 
 Window::~Window() {
+    if (browserWindow == this) browserWindow = nullptr;
     // The renderer's backend belongs to this window: drop it before the window goes.
     if (Renderer* r = engine.FindSystem<Renderer>()) r->SetBackend(nullptr);
     if (window) SDL_DestroyWindow(window);
@@ -162,6 +177,12 @@ void Window::HandleEvents() {
                 if (ev.window.event == SDL_WINDOWEVENT_MOVED ||
                     ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     RememberWindowed();
+                if (ev.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                    ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    engine.SetApplicationPaused(true);
+                if (ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    ev.window.event == SDL_WINDOWEVENT_RESTORED)
+                    engine.SetApplicationPaused(false);
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     if (Renderer* r = engine.FindSystem<Renderer>(); r && r->Backend()) {
                         Screen::SetSize(r->Backend()->Width(), r->Backend()->Height());
@@ -295,9 +316,56 @@ void SaveWindowPlacement(const Window& window) {
 int RunWindow(Engine& engine, const WindowOptions& options) {
     auto window = Window::Open(engine, options);
     if (!window) return 1;
-    while (window->RunFrame()) {
-    }
+    RunMainLoop([&window] { return window->RunFrame(); });
     return 0;
 }
 
+#ifdef __EMSCRIPTEN__
+
+namespace {
+struct BrowserLoop {
+    std::function<bool()> frame;
+    std::function<void()> finished;
+};
+BrowserLoop* browserLoop = nullptr;
+
+void BrowserFrame() {
+    if (!browserLoop) return;
+    if (browserLoop->frame()) return;
+    emscripten_cancel_main_loop();
+    std::function<void()> finished = std::move(browserLoop->finished);
+    delete browserLoop;
+    browserLoop = nullptr;
+    if (finished) finished();
+}
+}  // namespace
+
+void RunMainLoop(std::function<bool()> frame, std::function<void()> finished) {
+    if (browserLoop) {
+        Log::Error("a main loop is running already; the new one is not started");
+        return;
+    }
+    browserLoop = new BrowserLoop{std::move(frame), std::move(finished)};
+    // 0 frames per second: the browser's animation frames. No simulated infinite loop: the
+    // caller returns, and the loop owns what the frame function holds.
+    emscripten_set_main_loop(BrowserFrame, 0, 0);
+}
+
 }  // namespace engine
+
+extern "C" EMSCRIPTEN_KEEPALIVE void VeloranBrowserBack() {
+    if (engine::browserWindow) engine::browserWindow->QueueBack();
+}
+
+#else
+
+void RunMainLoop(std::function<bool()> frame, std::function<void()> finished) {
+    while (frame()) {
+    }
+    frame = nullptr;
+    if (finished) finished();
+}
+
+}  // namespace engine
+
+#endif

@@ -14,9 +14,19 @@
 //   area (the screen less panels and docks). A size or place asked for (say remembered from
 //   the last run) is shrunk to fit that area and moved onto it when it would stick out.
 //   Placement() answers the windowed size and place, kept while fullscreen, for the next run.
+//   A hidden or minimized window (in the browser: a hidden tab) marks the engine's application
+//   paused until it shows again.
 //
-// The loop runs one frame per RunFrame() call (a browser build calls it from its per-frame
-// callback); RunWindow() calls it until the window closes.
+// The loop runs one frame per RunFrame() call. RunMainLoop() calls a frame function until it
+// answers false: a plain loop on the desktop, one call per animation frame in the browser
+// (where it returns at once and the page's frame callback owns the function).
+// RunWindow() runs a window that way until it closes.
+//
+// In the browser the window fills the page's canvas (the page sizes it with CSS) at the
+// device's pixel ratio and follows its size (rotation, resizing). The page's back navigation
+// reaches the open window's engine as the back key (the page calls the exported
+// VeloranBrowserBack).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,6 +93,8 @@ class Window {
     /// whether the window is fullscreen now.
     WindowPlacement Placement() const;
     uint64_t Frames() const { return frames; }
+    /// Queues the back key, as Escape or a phone's back button does.
+    void QueueBack() { engine.Input().QueueBack(); }
 
   private:
     Window(Engine& e, const WindowOptions& o) : engine(e), options(o) {}
@@ -112,5 +124,9 @@ void SaveWindowPlacement(const Window& window);
 
 /// Opens a window and runs the engine in it until it closes. Returns a process exit code.
 int RunWindow(Engine& engine, const WindowOptions& options);
+
+/// Calls `frame` once per display frame until it answers false (see above), then
+/// `finished` (if given) once, with the frame function already destroyed.
+void RunMainLoop(std::function<bool()> frame, std::function<void()> finished = {});
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "UI/BlurOverlay.h"
 
+#include "Game/Level/GameManager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,7 @@ bool BlurOverlay::TakeCopy() {
     }
     framesSinceCopy = 0;
     blurredStrength = -1;
+    ++captures;
     return true;
 }
 
@@ -105,7 +108,8 @@ void BlurOverlay::Update() {
         return;
     }
 
-    const bool running = engine::Time::TimeScale() > 0;
+    const GameManager* gm = GameManager::Instance();
+    const bool running = engine::Time::TimeScale() > 0 && !(gm && gm->OnGoalScreen());
     ++framesSinceCopy;
     const bool resized =
         smallW > 0 && (screenW != engine::Screen::Width() || screenH != engine::Screen::Height());

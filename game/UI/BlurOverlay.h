@@ -8,7 +8,8 @@
 // the same fade.
 //
 // The copy is taken again when the strength changes, when the screen size changes and, while
-// game time runs, every `RefreshFrames` frames (the playfield is still while paused).
+// the playfield moves, every `RefreshFrames` frames. The playfield is still while the game is
+// paused and while the goal screen waits for the start: one copy serves then.
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ class BlurOverlay : public engine::Component {
     bool ShowsCopy() const { return showsCopy; }
     /// The blurred copy (null before the first one).
     std::shared_ptr<const engine::TextureData> Copy() const { return blurred; }
+    /// How many times the playfield has been captured.
+    int Captures() const { return captures; }
 
     /// Blurs an RGBA8 image in place with three box passes of `radius` pixels per axis.
     static void BoxBlur(engine::TextureData& image, int radius);
@@ -60,6 +63,7 @@ class BlurOverlay : public engine::Component {
     std::shared_ptr<engine::Sprite> sprite;
     float shownStrength = 0, blurredStrength = -1;
     int framesSinceCopy = 0;
+    int captures = 0;
     bool showsCopy = false;
 
     bool TakeCopy();

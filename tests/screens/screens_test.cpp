@@ -580,6 +580,12 @@ TEST(ScreenshotTest, GoalScreenOverABlurredPlayfield) {
         // The start button is drawn in its green.
         engine::Color btn = Pixel(*frame, l.At(l.Named("NormalButton")) + engine::Vec2{-150, 0});
         EXPECT_GT(btn.g, btn.r + 0.3f);
+        // The playfield stands still behind the goal screen: the one copy serves while the
+        // player reads it (no capture every few frames).
+        const int captures = blur->Captures();
+        l.d.Step(12);
+        EXPECT_EQ(blur->Captures(), captures);
+        EXPECT_TRUE(blur->ShowsCopy());
     }
 }
 

@@ -79,6 +79,14 @@ void GameManager::Start() {
         return;
     }
     SetCurrentScore(0);
+    // A level left for the background (another app, the phone locked, the tab hidden) waits
+    // behind its pause menu for the player's return.
+    engine::Ref<GameManager> self(this);
+    backgroundSubscription =
+        engine::Engine::Current().AddApplicationPauseListener([self](bool paused) {
+            GameManager* gm = self.Get();
+            if (paused && gm && gm->levelActive && !gm->gamePaused) gm->TogglePauseGame();
+        });
 }
 
 void GameManager::Update() {
@@ -87,6 +95,9 @@ void GameManager::Update() {
 
 void GameManager::OnDestroy() {
     UnsubscribeFromCloud();
+    if (backgroundSubscription)
+        engine::Engine::Current().RemoveApplicationPauseListener(backgroundSubscription);
+    backgroundSubscription = 0;
 }
 
 void GameManager::SubscribeToCloud() {
@@ -142,6 +153,8 @@ void GameManager::OnCarFinish(Cars& car) {
 
 void GameManager::OnCarHit() {
     ViruVeveva::GameEvents::Emit("game", "OnCarHit");
+    // A short buzz on phones that have one.
+    engine::Platform::Vibrate(60);
     if (!canFail || !levelActive) return;
     ++_collision;
     if (ILevelHud* hud = LevelHud()) hud->IncreaseCross();
@@ -217,12 +230,14 @@ void GameManager::DeactivateAllTrafficLights() {
 void GameManager::GameOnGoalScreen() {
     processInput = false;
     levelActive = false;
+    onGoalScreen = true;
 }
 
 void GameManager::GameStarted() {
     ViruVeveva::GameEvents::Emit("game", "GameStarted");
     if (SoundManager* sound = SoundManager::Instance()) sound->OnLevelStart();
     levelActive = true;
+    onGoalScreen = false;
     // The touch that pressed the start button must not act on the map.
     engine::Ref<GameManager> self(this);
     ViruVeveva::Helper::WaitAndDo(InputDelayAfterStart, [self] {

@@ -96,6 +96,8 @@ class GameManager : public ViruVeveva::Singleton<GameManager>, public ITrafficLe
 
     bool CanFail() const { return canFail; }
     bool LevelActive() const override { return levelActive; }
+    /// The goal screen is up and the level has not started: the playfield stands still.
+    bool OnGoalScreen() const { return onGoalScreen; }
     bool GamePaused() const { return gamePaused; }
     bool ChaosMode() const override { return chaosMode; }
     bool ProcessInput() const { return processInput; }
@@ -157,13 +159,15 @@ class GameManager : public ViruVeveva::Singleton<GameManager>, public ITrafficLe
     bool _usingCloud = true;
     bool canFail = true;
     bool levelActive = true;
+    bool onGoalScreen = false;
     bool gamePaused = false;
     bool chaosMode = false;
     bool processInput = true;
     bool interactablesCollected = false;
     std::vector<engine::ObjectRef> allInteractables;
     std::optional<EndGameInfo> lastResult;
-    int cloudSubscription = 0;  // load-complete listener id on the cloud provider, 0: none
+    int cloudSubscription = 0;       // load-complete listener id on the cloud provider, 0: none
+    int backgroundSubscription = 0;  // application pause listener id, 0: none
     std::vector<engine::Ref<Cars>> spawnedCars;
 
     void SubscribeToCloud();
