@@ -66,8 +66,9 @@ std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
     e.AddSystem<engine::anim::AnimationSystem>();
     e.AddSystem<engine::tween::TweenSystem>();
     e.AddSystem<engine::pool::ObjectPool>();
-    e.AddSystem<engine::AudioSystem>(options.audioDevice ? engine::AudioBackend::Auto
-                                                         : engine::AudioBackend::Null);
+    e.AddSystem<engine::audio::AudioSystem>(options.audioDevice
+                                                ? engine::audio::AudioBackend::Auto
+                                                : engine::audio::AudioBackend::Null);
     e.AddSystem<engine::CloudSystem>(std::make_unique<engine::FolderCloudSave>());
     engine::Renderer* renderer = nullptr;
     if (options.display == Display::Headless)

@@ -159,11 +159,12 @@ void DescribeSpline(FieldList<spline::Spline>& f) {
     f.Field("IsClosed", &spline::Spline::IsClosed);
 }
 
-void DescribeAudio(FieldList<AudioSource>& f) {
-    f.Property("clip", &AudioSource::Clip, &AudioSource::SetClip);
-    f.Property("loop", &AudioSource::Loop, &AudioSource::SetLoop);
-    f.Property("volume", &AudioSource::Volume, &AudioSource::SetVolume);
-    f.Property("playOnCreate", &AudioSource::PlayOnCreate, &AudioSource::SetPlayOnCreate);
+void DescribeAudio(FieldList<audio::AudioSource>& f) {
+    f.Property("clip", &audio::AudioSource::Clip, &audio::AudioSource::SetClip);
+    f.Property("loop", &audio::AudioSource::Loop, &audio::AudioSource::SetLoop);
+    f.Property("volume", &audio::AudioSource::Volume, &audio::AudioSource::SetVolume);
+    f.Property("playOnCreate", &audio::AudioSource::PlayOnCreate,
+               &audio::AudioSource::SetPlayOnCreate);
 }
 
 void RegisterLoaders() {
@@ -192,9 +193,9 @@ void RegisterLoaders() {
             if (!controller) error = "the controller file is broken";
             return controller;
         });
-    RegisterAssetLoader<const AudioClip>(
-        "AudioClip", [](Content&, const std::string& path, std::string& error) -> ClipRef {
-            ClipRef clip = AudioClips::Get(path);
+    RegisterAssetLoader<const audio::AudioClip>(
+        "AudioClip", [](Content&, const std::string& path, std::string& error) -> audio::ClipRef {
+            audio::ClipRef clip = audio::AudioClips::Get(path);
             if (!clip) error = "no such clip or recipe";
             return clip;
         });
@@ -224,7 +225,7 @@ void RegisterBuiltinComponents() {
     r.Register<SnapScroller>("SnapScroller", DescribeScroller);
     r.Register<anim::Animator>("Animator", DescribeAnimator);
     r.Register<spline::Spline>("Spline", DescribeSpline);
-    r.Register<AudioSource>("AudioSource", DescribeAudio);
+    r.Register<audio::AudioSource>("AudioSource", DescribeAudio);
 }
 
 }  // namespace engine::scene

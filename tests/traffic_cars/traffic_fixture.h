@@ -42,10 +42,10 @@ using Veloran::Path;
 /// director played it (one-shots on the registry, looped sounds on the cars).
 class AudioProbe {
   public:
-    engine::ClipRef WaitTimer = Make("wait"), Angry = Make("angry"), Crash = Make("crash"),
-                    PoliceHit = Make("police_hit"), Police = Make("police"),
-                    ReachedEnd = Make("reached_end"), WhiteEnter = Make("white_enter"),
-                    WhitePass = Make("white_pass"), CrashClean = Make("crash_clean");
+    engine::audio::ClipRef WaitTimer = Make("wait"), Angry = Make("angry"), Crash = Make("crash"),
+                           PoliceHit = Make("police_hit"), Police = Make("police"),
+                           ReachedEnd = Make("reached_end"), WhiteEnter = Make("white_enter"),
+                           WhitePass = Make("white_pass"), CrashClean = Make("crash_clean");
 
     void Install(engine::Engine& e) {
         GameObject* o = e.CreateObject("SoundManager", nullptr, false);
@@ -62,25 +62,27 @@ class AudioProbe {
         o->SetActive(true);
     }
     /// One-shots of `clip` so far (the clips are long enough to keep sounding).
-    static size_t Plays(const engine::ClipRef& clip) {
+    static size_t Plays(const engine::audio::ClipRef& clip) {
         size_t n = 0;
         for (const auto& [id, entry] : ViruVeveva::Sound::SoundManager::Instance().SoundEntries())
             if (entry.Clip == clip)
-                if (engine::AudioSource* src = entry.AudioSource.Get()) n += src->OneShotCount();
+                if (engine::audio::AudioSource* src = entry.AudioSource.Get())
+                    n += src->OneShotCount();
         return n;
     }
     /// Whether `clip` sounds in a loop on `host`.
-    static bool LoopsOn(const engine::ClipRef& clip, const GameObject& host) {
+    static bool LoopsOn(const engine::audio::ClipRef& clip, const GameObject& host) {
         for (const auto& [id, entry] : ViruVeveva::Sound::SoundManager::Instance().SoundEntries())
             if (entry.Clip == clip && entry.AttachedTo() == &host && entry.Loop())
-                if (engine::AudioSource* src = entry.AudioSource.Get())
+                if (engine::audio::AudioSource* src = entry.AudioSource.Get())
                     if (src->IsPlaying()) return true;
         return false;
     }
 
   private:
-    static engine::ClipRef Make(const char* name) {
-        return engine::AudioClip::FromSamples(name, std::vector<float>(8000 * 30, 0.0f), 8000, 1);
+    static engine::audio::ClipRef Make(const char* name) {
+        return engine::audio::AudioClip::FromSamples(name, std::vector<float>(8000 * 30, 0.0f),
+                                                     8000, 1);
     }
 };
 

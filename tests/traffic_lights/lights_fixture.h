@@ -30,8 +30,8 @@ using Veloran::TrafficLight;
 using State = Veloran::TrafficLight::State;
 
 /// A silent clip long enough that its one-shots are still counted at the end of a test.
-inline engine::ClipRef LongClip(const char* name) {
-    return engine::AudioClip::FromSamples(name, std::vector<float>(30000, 0.0f), 1000, 1);
+inline engine::audio::ClipRef LongClip(const char* name) {
+    return engine::audio::AudioClip::FromSamples(name, std::vector<float>(30000, 0.0f), 1000, 1);
 }
 
 class LightScene : public traffic_test::TrafficScene {
@@ -57,11 +57,12 @@ class LightScene : public traffic_test::TrafficScene {
     }
 
     /// How many times the clip was played as a one-shot.
-    size_t Plays(const engine::ClipRef& clip) {
+    size_t Plays(const engine::audio::ClipRef& clip) {
         size_t n = 0;
         for (const auto& [id, gs] : ViruVeveva::Sound::SoundManager::Instance().SoundEntries())
             if (gs.Clip == clip)
-                if (engine::AudioSource* src = gs.AudioSource.Get()) n += src->OneShotCount();
+                if (engine::audio::AudioSource* src = gs.AudioSource.Get())
+                    n += src->OneShotCount();
         return n;
     }
 
@@ -122,7 +123,8 @@ class LightScene : public traffic_test::TrafficScene {
     }
 
     Veloran::SoundManager* sound = nullptr;
-    engine::ClipRef red = LongClip("red"), yellow = LongClip("yellow"), green = LongClip("green");
+    engine::audio::ClipRef red = LongClip("red"), yellow = LongClip("yellow"),
+                           green = LongClip("green");
 };
 
 }  // namespace lights_test
