@@ -69,7 +69,7 @@ std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
     e.AddSystem<engine::audio::AudioSystem>(options.audioDevice
                                                 ? engine::audio::AudioBackend::Auto
                                                 : engine::audio::AudioBackend::Null);
-    e.AddSystem<engine::CloudSystem>(std::make_unique<engine::FolderCloudSave>());
+    e.AddSystem<engine::cloud::CloudSystem>(std::make_unique<engine::cloud::FolderCloudSave>());
     engine::Renderer* renderer = nullptr;
     if (options.display == Display::Headless)
         renderer = &e.AddSystem<engine::Renderer>(
