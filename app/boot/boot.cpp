@@ -53,7 +53,7 @@ std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
     }
     // Every loader reads from the one content folder.
     engine::Resources::SetContentRoot(root);
-    engine::PhysicsSettings::Load(root + "/ProjectSettings/physics.json");
+    engine::physics::PhysicsSettings::Load(root + "/ProjectSettings/physics.json");
 
     auto game = std::make_unique<Game>();
     game->engine = std::make_unique<engine::Engine>();
@@ -62,7 +62,7 @@ std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
 
     // Systems run in the order added: physics steps first, then animation and tweens, then the
     // UI (which reads input and draws above the world), then the renderer.
-    engine::Physics(e);
+    engine::physics::Physics(e);
     e.AddSystem<engine::anim::AnimationSystem>();
     e.AddSystem<engine::tween::TweenSystem>();
     e.AddSystem<engine::pool::ObjectPool>();

@@ -107,7 +107,7 @@ class TrafficScene : public ::testing::Test {
         engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::Log::SetStderr(false);
-        engine::Physics(e);
+        engine::physics::Physics(e);
         e.Random().Seed(7);
         audio.Install(e);
         main = std::make_shared<CarTemplate>("CarMain");
@@ -139,8 +139,9 @@ class TrafficScene : public ::testing::Test {
         GameObject* o = e.CreateObject("GameManager", nullptr, false);
         gm = o->AddComponent<GameManager>();
         gm->levelData = data;
-        gm->VehicleMask = engine::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
-        gm->TrafficLightMask = engine::LayerMaskFromNames({"TrafficLight"});
+        gm->VehicleMask =
+            engine::physics::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
+        gm->TrafficLightMask = engine::physics::LayerMaskFromNames({"TrafficLight"});
         gm->BlackCarsColor = engine::Color(0.2f, 0.2f, 0.2f, 1);
         randomiser = o->AddComponent<Veloran::RandomiseCarType>();
         o->SetActive(true);
@@ -187,15 +188,15 @@ class TrafficScene : public ::testing::Test {
     void AddProbe(GameObject& lane, Vec2 local) {
         GameObject* probe = e.CreateObject("Probe", &lane);
         probe->SetLocalPosition(Vec3(local));
-        engine::SetLayerByName(*probe, "LaneProbe");
-        probe->AddComponent<engine::CircleCollider2D>(0.4f)->SetIsTrigger(true);
+        engine::physics::SetLayerByName(*probe, "LaneProbe");
+        probe->AddComponent<engine::physics::CircleCollider2D>(0.4f)->SetIsTrigger(true);
     }
 
     GameObject* Area(const char* tag, Vec2 at, Vec2 size) {
         GameObject* a = e.CreateObject(tag);
         a->SetTag(tag);
         a->SetPosition(Vec3(at));
-        a->AddComponent<engine::BoxCollider2D>(size)->SetIsTrigger(true);
+        a->AddComponent<engine::physics::BoxCollider2D>(size)->SetIsTrigger(true);
         return a;
     }
 
@@ -211,9 +212,9 @@ class TrafficScene : public ::testing::Test {
     GameObject* ParkedVehicle(Vec2 at) {
         GameObject* o = e.CreateObject("Parked");
         o->SetTag("Vehicle");
-        engine::SetLayerByName(*o, "CarCollisionLayer1");
+        engine::physics::SetLayerByName(*o, "CarCollisionLayer1");
         o->SetPosition(Vec3(at));
-        o->AddComponent<engine::BoxCollider2D>(Vec2(1.0f, 0.5f))->SetIsTrigger(true);
+        o->AddComponent<engine::physics::BoxCollider2D>(Vec2(1.0f, 0.5f))->SetIsTrigger(true);
         return o;
     }
 

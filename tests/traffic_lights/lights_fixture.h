@@ -72,9 +72,9 @@ class LightScene : public traffic_test::TrafficScene {
     TrafficLight& Light(Vec2 at, float tapRadius = 0.4f) {
         GameObject* light = e.CreateObject("Light", nullptr, false);
         light->SetTag("TrafficLight");
-        engine::SetLayerByName(*light, "TrafficLight");
+        engine::physics::SetLayerByName(*light, "TrafficLight");
         light->SetPosition(Vec3(at));
-        light->AddComponent<engine::CircleCollider2D>(tapRadius)->SetIsTrigger(true);
+        light->AddComponent<engine::physics::CircleCollider2D>(tapRadius)->SetIsTrigger(true);
         auto* tl = light->AddComponent<TrafficLight>();
         GameObject* picture = e.CreateObject("Picture", light);
         picture->AddComponent<engine::SpriteRenderer>();
@@ -84,15 +84,15 @@ class LightScene : public traffic_test::TrafficScene {
         tl->ActiveWave = wave->AddComponent<engine::anim::Animator>();
         GameObject* center = e.CreateObject("Center", light);
         center->SetTag("TrafficLight_Center");
-        engine::SetLayerByName(*center, "TrafficLight");
-        center->AddComponent<engine::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
+        engine::physics::SetLayerByName(*center, "TrafficLight");
+        center->AddComponent<engine::physics::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
         GameObject* stop = e.CreateObject("Stop", light);
         stop->SetLocalPosition({-0.6f, 0, 0});
         tl->StopPosition = stop;
         GameObject* leave = e.CreateObject("Leave", light);
         leave->SetTag("TrafficLight_Leave");
         leave->SetLocalPosition({1.5f, 0, 0});
-        leave->AddComponent<engine::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
+        leave->AddComponent<engine::physics::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
         light->SetActive(true);
         return *tl;
     }
