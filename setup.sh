@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Veloran, builds it, and then either starts the game or runs every test.
 #   bash setup.sh play    install, build (release) and start the game in a window
-#   bash setup.sh test    install, build (release) and run every test (unit, scenario, content check),
-#                         then a short soak of the simulator built with the sanitizers
+#   bash setup.sh test    install, check the formatting, build (release) and run every test (unit,
+#                         scenario, golden log hashes, content check, the level generator reproducing
+#                         content/), then every test again built with the sanitizers
 #   bash setup.sh build   install and build only
 #   bash setup.sh fuzz [SECONDS]   also install clang 14, build the fuzz preset and run every
 #                         fuzz target for SECONDS (default 20) on its seed corpus (fuzz/run.sh)
@@ -17,7 +18,8 @@ case "$mode" in play|test|build|fuzz|web|web-test) ;; *) echo "setup.sh: unknown
 packages=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libbox2d-dev nlohmann-json3-dev libfmt-dev libstb-dev
           libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core)
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core
+          clang-format)
 # Building and checking the Debian package (tests/install, .ci/run); its fonts come with it.
 packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 case "$mode" in
@@ -42,6 +44,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup.sh: installing ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$mode" = test ]; then
+  # Every tracked C++ source formatted with the repository's .clang-format (a diff fails).
+  git ls-files -z '*.cpp' '*.h' '*.hpp' '*.cc' | xargs -0 clang-format --dry-run --Werror
+  echo "setup.sh: every C++ source is formatted"
+  # The include graph reads one way: app -> game (each wing reaching down only) -> engine.
+  python3 tools/check-layers.py
 fi
 
 if [ "$mode" = fuzz ]; then
@@ -72,10 +82,19 @@ case "$mode" in
     export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
     ctest --preset all
     ./build/release/app/sim/veloran-sim validate content
-    # The soak smoke under AddressSanitizer and UndefinedBehaviorSanitizer: the bot replays a
-    # few levels with the sanitized simulator.
-    cmake --preset asan >/dev/null
-    cmake --build --preset asan --target veloran-sim sim_soak_tests
-    ctest --preset asan -R SimSoak
+    # The level generator reproduces content/ exactly from the level descriptions.
+    generated=$(mktemp -d)
+    cp -r content "$generated/content"
+    python3 tools/levelgen/levelgen.py --content "$generated/content" >/dev/null
+    diff -r content "$generated/content" || {
+      echo "setup.sh: tools/levelgen/levelgen.py no longer reproduces content/ (diff above)" >&2
+      exit 1
+    }
+    rm -rf "$generated"
+    echo "setup.sh: the level generator reproduces content/"
+    # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    cmake --preset asan -DVELORAN_ALLOW_MISSING_SOURCES=OFF >/dev/null
+    cmake --build --preset asan
+    ctest --preset asan
     ;;
 esac

@@ -5,6 +5,7 @@
 
 #include "engine/anim/anim.h"
 #include "engine/core/core.h"
+#include "engine/platform/platform.h"
 #include "fuzz_support.h"
 
 using namespace engine;
@@ -53,7 +54,7 @@ GameObject* MakePath(Engine& e, GameObject* root, const std::string& path) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
-    anim::SetContentRoot(VELORAN_CONTENT_DIR);
+    engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // Level data: any text either gives a level (bad fields logged and left at their defaults,
 // templates looked up in the packaged content) or is refused with a reason.
-#include "Game/LevelData.h"
+#include "Game/Level/LevelData.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "Game/Cars.h"
+#include "Game/Traffic/Cars.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "event_json.h"

@@ -12,12 +12,12 @@
 #include <map>
 #include <optional>
 
-#include "Game/CarStatus.h"
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/SavedData/GameProgress.h"
-#include "Game/SavedData/LevelState.h"
-#include "Game/SceneLoader.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/LevelState.h"
+#include "Game/Level/SceneLoader.h"
+#include "Game/Traffic/CarStatus.h"
+#include "Game/Traffic/Cars.h"
 #include "ViruVeveva/FileUtils/Nrbf.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "boot.h"
@@ -77,13 +77,16 @@ std::string StoredLevelState() {
     const std::optional<std::string> bytes = engine::Platform::ReadFile(
         engine::Platform::DataPath(std::string(Veloran::SavedData::GameProgress::FileName)));
     if (!bytes || level < 0) return "";
-    const auto decoded = ViruVeveva::FileUtils::Nrbf::ReadSaveGraph(std::span<const std::uint8_t>(
-        reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-    const auto* states =
-        decoded.Ok() ? std::get_if<std::vector<Veloran::SavedData::LevelState>>(&*decoded.graph)
-                     : nullptr;
-    if (!states || level >= static_cast<int>(states->size())) return "";
-    return Veloran::SavedData::LevelStateToText((*states)[static_cast<size_t>(level)]);
+    const auto decoded = ViruVeveva::FileUtils::Nrbf::ReadSaveGraph(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                                      bytes->size()),
+        Veloran::SavedData::SaveFileNames);
+    const auto* values = decoded.Ok()
+                             ? std::get_if<ViruVeveva::FileUtils::Nrbf::EnumValues>(&*decoded.graph)
+                             : nullptr;
+    if (!values || level >= static_cast<int>(values->size())) return "";
+    return Veloran::SavedData::LevelStateToText(
+        static_cast<Veloran::SavedData::LevelState>((*values)[static_cast<size_t>(level)]));
 }
 
 /// Everything one run keeps while it plays.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
-#include "Game/CarStatus.h"
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/TrafficLight.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Traffic/CarStatus.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/TrafficLight.h"
 
 namespace sim {
 

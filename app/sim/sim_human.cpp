@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Game/CarStatus.h"
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/StraightMovingVehicles.h"
-#include "Game/TrafficLight.h"
-#include "Game/TrainSystem.h"
-#include "Game/Tram.h"
+#include "Game/ExtraVehicles/StraightMovingVehicles.h"
+#include "Game/ExtraVehicles/TrainSystem.h"
+#include "Game/ExtraVehicles/Tram.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Traffic/CarStatus.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/TrafficLight.h"
 #include "engine/render/render.h"
 #include "engine/spline/spline.h"
 #include "sim_bot.h"

@@ -22,13 +22,13 @@ struct Car : Component {
         f.Field("icon", &Car::icon);
     }
 };
-VELORAN_COMPONENT(Car);
+ENGINE_COMPONENT(Car);
 
 struct Shadow : Component {
     Color color;
     static void Describe(scene::FieldList<Shadow>& f) { f.Field("color", &Shadow::color); }
 };
-VELORAN_COMPONENT(Shadow);
+ENGINE_COMPONENT(Shadow);
 
 struct Icon : Component {
     Ref<Car> car;
@@ -38,7 +38,7 @@ struct Icon : Component {
         f.Field("offset", &Icon::offset);
     }
 };
-VELORAN_COMPONENT(Icon);
+ENGINE_COMPONENT(Icon);
 
 const char* kCar = R"({"name": "Car", "objects": [
   {"id": 1, "name": "Car", "tag": "Vehicle", "layer": "Default",

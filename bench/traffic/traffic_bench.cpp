@@ -17,17 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/LevelData.h"
-#include "Game/Path.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelData.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/Path.h"
 #include "engine/anim/anim.h"
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
+#include "tests/traffic_cars/car_template.h"
 #ifdef VELORAN_BENCH_LIGHTS
-#include "Game/TrafficLight.h"
+#include "Game/Traffic/TrafficLight.h"
 #endif
 
 namespace {
@@ -40,43 +41,16 @@ using Veloran::Cars;
 constexpr int kSteps = 100;
 constexpr float kDt = 0.02f;
 
-class CarTemplate final : public engine::Template {
-  public:
-    CarTemplate() {
-        controller = engine::anim::LoadController(std::string(VELORAN_CONTENT_DIR) +
-                                                  "/Animations/CarStatus.json");
-    }
-    GameObject* Build(engine::Engine& e, GameObject* parent) const override {
-        GameObject* car = e.CreateObject(name, parent);
-        car->SetTag("Vehicle");
-        engine::SetLayerByName(*car, "CarCollisionLayer1");
-        car->AddComponent<engine::Rigidbody2D>(engine::BodyType::Dynamic);
-        car->AddComponent<engine::BoxCollider2D>(Vec2(0.9f, 0.45f));
-        car->AddComponent<engine::SpriteRenderer>();
-        GameObject* icon = e.CreateObject("Status", car);
-        icon->SetLocalScale({3, 3, 3});
-        icon->AddComponent<engine::SpriteRenderer>();
-        icon->AddComponent<engine::anim::Animator>(controller);
-        car->AddComponent<Cars>()->SetEnabled(false);
-        return car;
-    }
-    const std::string& Name() const override { return name; }
-
-  private:
-    std::string name = "Car";
-    std::shared_ptr<const engine::anim::Controller> controller;
-};
-
 struct Scene {
     std::unique_ptr<engine::Engine> e;
     std::vector<Cars*> cars;
 };
 
-Scene Build(int n, const std::shared_ptr<CarTemplate>& tmpl, bool allWaiting) {
+Scene Build(int n, const std::shared_ptr<traffic_test::CarTemplate>& tmpl, bool allWaiting) {
     Scene s;
     s.e = std::make_unique<engine::Engine>();
     engine::Engine& e = *s.e;
-    engine::Physics(e);
+    engine::physics::Physics(e);
     e.Random().Seed(3);
 
     auto data = std::make_shared<Veloran::LevelData>();
@@ -85,8 +59,9 @@ Scene Build(int n, const std::shared_ptr<CarTemplate>& tmpl, bool allWaiting) {
     GameObject* gmObj = e.CreateObject("GameManager", nullptr, false);
     auto* gm = gmObj->AddComponent<Veloran::GameManager>();
     gm->levelData = data;
-    gm->VehicleMask = engine::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
-    gm->TrafficLightMask = engine::LayerMaskFromNames({"TrafficLight"});
+    gm->VehicleMask =
+        engine::physics::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
+    gm->TrafficLightMask = engine::physics::LayerMaskFromNames({"TrafficLight"});
     gmObj->SetActive(true);
 
     const float side = std::sqrt(12.0f * static_cast<float>(n));
@@ -109,8 +84,9 @@ Scene Build(int n, const std::shared_ptr<CarTemplate>& tmpl, bool allWaiting) {
         light->SetPosition({side * 0.66f, y, 0});
         light->AddComponent<Veloran::TrafficLight>();
         GameObject* detector = e.CreateObject("Detector", light);
-        engine::SetLayerByName(*detector, "TrafficLight");
-        detector->AddComponent<engine::BoxCollider2D>(Vec2(0.4f, 1.5f))->SetIsTrigger(true);
+        engine::physics::SetLayerByName(*detector, "TrafficLight");
+        detector->AddComponent<engine::physics::BoxCollider2D>(Vec2(0.4f, 1.5f))
+            ->SetIsTrigger(true);
         GameObject* stop = e.CreateObject("Stop", light);
         stop->SetLocalPosition({-0.6f, 0, 0});
         light->GetComponent<Veloran::TrafficLight>()->StopPosition = stop;
@@ -133,15 +109,16 @@ Scene Build(int n, const std::shared_ptr<CarTemplate>& tmpl, bool allWaiting) {
     return s;
 }
 
-std::shared_ptr<CarTemplate> Template() {
+std::shared_ptr<traffic_test::CarTemplate> Template() {
     static auto t = [] {
         auto dir = std::filesystem::temp_directory_path() / "veloran_traffic_bench";
         std::filesystem::create_directories(dir);
         engine::Platform::SetDataFolder(dir.string());
         engine::Log::SetStderr(false);
-        engine::PhysicsSettings::Load(std::string(VELORAN_CONTENT_DIR) +
-                                      "/ProjectSettings/physics.json");
-        return std::make_shared<CarTemplate>();
+        engine::physics::PhysicsSettings::Load(std::string(VELORAN_CONTENT_DIR) +
+                                               "/ProjectSettings/physics.json");
+        // The cars of the car scenarios, with a slightly smaller box.
+        return std::make_shared<traffic_test::CarTemplate>("Car", Vec2(0.9f, 0.45f));
     }();
     return t;
 }

@@ -194,11 +194,9 @@ class Controller {
     size_t maxTracks = 0;
 };
 
-/// Folder that relative controller paths are resolved against (default "content").
-void SetContentRoot(std::string root);
-const std::string& ContentRoot();
 /// Loads (once; later calls share the cached copy) a controller file. `path` is absolute or
-/// relative to the content root, e.g. "Animations/TrafficLight.json". A missing or broken file
+/// relative to the content root (engine::Resources::ContentRoot()), e.g.
+/// "Animations/TrafficLight.json". A missing or broken file
 /// answers null after one error line.
 std::shared_ptr<const Controller> LoadController(const std::string& path);
 /// Forgets the cached controllers (tests, hot reload).

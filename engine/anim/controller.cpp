@@ -10,6 +10,7 @@
 #include "engine/anim/anim.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
 
 namespace engine::anim {
 
@@ -232,29 +233,19 @@ std::shared_ptr<const Controller> Controller::Parse(std::string_view text,
 }
 
 namespace {
-std::string& Root() {
-    static std::string root = "content";
-    return root;
-}
 std::map<std::string, std::shared_ptr<const Controller>>& Cache() {
     static std::map<std::string, std::shared_ptr<const Controller>> cache;
     return cache;
 }
 }  // namespace
 
-void SetContentRoot(std::string root) {
-    Root() = std::move(root);
-}
-const std::string& ContentRoot() {
-    return Root();
-}
 void ClearControllerCache() {
     Cache().clear();
 }
 
 std::shared_ptr<const Controller> LoadController(const std::string& path) {
     std::filesystem::path p(path);
-    if (p.is_relative()) p = std::filesystem::path(Root()) / p;
+    if (p.is_relative()) p = std::filesystem::path(Resources::ContentRoot()) / p;
     std::string key = p.lexically_normal().string();
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;

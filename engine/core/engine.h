@@ -237,6 +237,12 @@ class Engine {
     template <typename S>
     S* FindSystem() const;
 
+    /// State that a subsystem keeps for this engine rather than for the whole process (the
+    /// UI's canvas list, ...): one default-constructed T, made on first use and destroyed with
+    /// the engine, so a new engine starts clean.
+    template <typename T>
+    T& Context();
+
     // ---- frame ----
     /// Runs one frame with the given real time since the previous one.
     void Frame(float realDelta);
@@ -274,6 +280,7 @@ class Engine {
     Engine* previousEngine = nullptr;
     std::vector<std::unique_ptr<EngineSystem>> systems;
     std::unordered_map<std::type_index, EngineSystem*> systemIndex;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> contexts;
 
     void Collect(const GameObject* o, bool includeInactive,
                  const std::function<void(Component*)>& f) const;
@@ -306,6 +313,13 @@ S& Engine::AddSystem(Args&&... args) {
     systemIndex[std::type_index(typeid(S))] = sys.get();
     systems.push_back(std::move(sys));
     return ref;
+}
+
+template <typename T>
+T& Engine::Context() {
+    std::shared_ptr<void>& slot = contexts[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
 }
 
 template <typename S>

@@ -43,16 +43,16 @@
 
 #include "engine/core/core.h"
 
-namespace engine {
+namespace engine::detail {
+struct BodyLink;
+struct ShapeLink;
+}  // namespace engine::detail
+
+namespace engine::physics {
 
 class Rigidbody2D;
 class Collider2D;
 class PhysicsWorld;
-
-namespace detail {
-struct BodyLink;
-struct ShapeLink;
-}  // namespace detail
 
 // ---- layers -----------------------------------------------------------------------------------
 
@@ -82,6 +82,8 @@ class PhysicsSettings {
 
 /// A set of physics layers (bit i = layer i).
 struct LayerMask {
+    /// Authored fields of this type are lists of layer names (engine/scene/scene.h).
+    using AuthoredAsLayerMask = void;
     uint32_t value = 0;
     constexpr LayerMask() = default;
     constexpr explicit LayerMask(uint32_t bits) : value(bits) {}
@@ -333,4 +335,4 @@ PhysicsWorld& Physics(Engine& engine);
 /// The physics world of the current engine.
 PhysicsWorld& Physics();
 
-}  // namespace engine
+}  // namespace engine::physics

@@ -104,9 +104,10 @@ using SpritePtr = std::shared_ptr<const Sprite>;
 class SpriteLibrary {
   public:
     static SpriteLibrary& Get();
-    /// Folder that resource paths are relative to (default: engine::Resources::ContentRoot()).
-    void SetContentRoot(std::string root);
-    const std::string& ContentRoot() const { return contentRoot; }
+    /// Folder that resource paths are relative to: the content root
+    /// (engine::Resources::ContentRoot()). When it changes, the sprites loaded so far are
+    /// forgotten.
+    const std::string& ContentRoot() const;
     /// Pixels per world unit multiplier for rasterizing (display density); clears the cache.
     void SetRasterScale(float scale);
     float RasterScale() const { return rasterScale; }
@@ -129,7 +130,7 @@ class SpriteLibrary {
 
   private:
     SpriteLibrary();
-    std::string contentRoot;
+    std::string cachedRoot;  // the content root the cached sprites were loaded from
     float rasterScale = 1;
     std::unordered_map<std::string, SpritePtr> cache;
     std::unordered_map<std::string, std::string> problems;

@@ -457,7 +457,7 @@ SpriteLibrary& SpriteLibrary::Get() {
     return lib;
 }
 
-SpriteLibrary::SpriteLibrary() : contentRoot(Resources::ContentRoot()) {
+SpriteLibrary::SpriteLibrary() {
     auto w = std::make_shared<Sprite>();
     w->name = "white";
     w->texture = std::make_shared<TextureData>(4, 4);
@@ -478,10 +478,8 @@ SpriteLibrary::SpriteLibrary() : contentRoot(Resources::ContentRoot()) {
     placeholder = p;
 }
 
-void SpriteLibrary::SetContentRoot(std::string root) {
-    contentRoot = std::move(root);
-    cache.clear();
-    problems.clear();
+const std::string& SpriteLibrary::ContentRoot() const {
+    return Resources::ContentRoot();
 }
 
 void SpriteLibrary::SetRasterScale(float scale) {
@@ -508,9 +506,14 @@ SpritePtr SpriteLibrary::Placeholder() {
 }
 
 SpritePtr SpriteLibrary::Load(const std::string& path) {
+    if (cachedRoot != ContentRoot()) {
+        cache.clear();
+        problems.clear();
+        cachedRoot = ContentRoot();
+    }
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    std::string file = contentRoot + "/" + path;
+    std::string file = cachedRoot + "/" + path;
     if (file.size() < 5 || file.compare(file.size() - 5, 5, ".json") != 0) file += ".json";
     std::ifstream in(file, std::ios::binary);
     SpritePtr result;

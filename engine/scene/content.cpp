@@ -396,10 +396,19 @@ void ValidateTree(Engine& e, GameObject* root, const std::string& file, ProblemL
         std::string path;
         for (const auto& c : o->Components()) {
             const ComponentType* type = ComponentRegistry::Global().TypeOfComponent(*c);
-            if (!type || !type->validate) continue;
+            if (!type) continue;
+            const bool hasRequired =
+                std::any_of(type->fields.begin(), type->fields.end(),
+                            [](const FieldDesc& f) { return f.isSet && f.access; });
+            if (!type->validate && !hasRequired) continue;
             if (path.empty()) path = internal::ObjectPath(*o);
             ValidationContext ctx(e, *o, file, path, type->name, out);
-            type->validate(*c, ctx);
+            // The required fields first, in the order they are declared, then the own check.
+            void* self = type->self(c.get());
+            for (const FieldDesc& f : type->fields)
+                if (f.isSet && f.access && !f.isSet(f.access(self)))
+                    ctx.Report(f.name, f.missingMessage);
+            if (type->validate) type->validate(*c, ctx);
         }
         for (auto it = o->Children().rbegin(); it != o->Children().rend(); ++it)
             stack.push_back(*it);

@@ -165,4 +165,88 @@ void ValidationContext::Report(std::string_view field, std::string message) {
     out.push_back(Problem{file, objectPath, where, std::move(message)});
 }
 
+// ---- copies of live objects ----------------------------------------------------------------
+
+namespace {
+
+struct CopyPair {
+    const Component* from;
+    Component* to;
+    const ComponentType* type;
+};
+
+GameObject* CopyTree(Engine& e, const GameObject& s, GameObject* parent,
+                     std::vector<std::pair<const GameObject*, GameObject*>>& objects,
+                     std::vector<CopyPair>& components) {
+    GameObject* o = e.CreateObject(s.Name(), parent, s.ActiveSelf());
+    o->SetTag(s.Tag());
+    o->SetLayer(s.Layer());
+    o->SetLocalPosition(s.LocalPosition());
+    o->SetLocalRotation(s.LocalRotation());
+    o->SetLocalScale(s.LocalScale());
+    objects.emplace_back(&s, o);
+    for (const auto& c : s.Components()) {
+        if (c->IsDestroyed()) continue;
+        const ComponentType* type = ComponentRegistry::Global().TypeOfComponent(*c);
+        if (!type || !type->create) {
+            Log::Warningf("Copy of \"{}\": a component of an unregistered type is left out",
+                          s.Name());
+            continue;
+        }
+        Component* n = o->AddComponent(type->create());
+        n->SetEnabled(c->Enabled());
+        components.push_back({c.get(), n, type});
+    }
+    for (const GameObject* child : s.Children())
+        if (!child->IsDestroyed()) CopyTree(e, *child, o, objects, components);
+    return o;
+}
+
+}  // namespace
+
+GameObject* CopyObject(Engine& e, const GameObject& source, GameObject* parent) {
+    std::vector<std::pair<const GameObject*, GameObject*>> objects;
+    std::vector<CopyPair> components;
+    e.BeginBatch();
+    GameObject* root = CopyTree(e, source, parent, objects, components);
+    auto copyOfObject = [&](const GameObject* o) -> GameObject* {
+        for (const auto& [from, to] : objects)
+            if (from == o) return to;
+        return nullptr;
+    };
+    auto copyOfComponent = [&](const Component* c) -> Component* {
+        for (const CopyPair& p : components)
+            if (p.from == c) return p.to;
+        return nullptr;
+    };
+    for (const CopyPair& p : components) {
+        void* to = p.type->self(p.to);
+        void* from = p.type->self(const_cast<Component*>(p.from));
+        for (const FieldDesc& f : p.type->fields) {
+            if (f.copyProperty) {
+                f.copyProperty(from, to);
+                continue;
+            }
+            const TypeDesc& t = *f.type;
+            if (!f.access || !t.copy) continue;
+            void* dst = f.access(to);
+            const void* src = f.access(from);
+            if (t.kind == FieldKind::ComponentRef && t.referenced) {
+                if (Component* inside = copyOfComponent(t.referenced(src))) {
+                    t.assign(dst, Value(std::in_place_type<Component*>, inside));
+                    continue;
+                }
+            } else if (t.kind == FieldKind::ObjectRef) {
+                if (GameObject* inside = copyOfObject(static_cast<const ObjectRef*>(src)->Get())) {
+                    t.assign(dst, Value(ObjectRef(inside)));
+                    continue;
+                }
+            }
+            t.copy(dst, src);
+        }
+    }
+    e.EndBatch();
+    return root;
+}
+
 }  // namespace engine::scene

@@ -5,8 +5,8 @@
 //   FieldList<T>            declares the authored fields of a component or of a plain struct
 //                           (members, getter/setter properties, layers, layer masks)
 //   TypeOf<M>()             the field type description the loader uses for a member of type M
-//   VELORAN_ENUM            names the values of an enum so files can write them by name
-//   ComponentRegistry       component types by name; VELORAN_COMPONENT registers one
+//   ENGINE_ENUM             names the values of an enum so files can write them by name
+//   ComponentRegistry       component types by name; ENGINE_COMPONENT registers one
 //   ValidationContext       what a component's own `Validate(ValidationContext&)` check sees
 //   RegisterAssetLoader     pluggable loaders for asset types referenced by resource path
 //   Content                 one content folder: project settings (layers, tags), packaged
@@ -25,7 +25,7 @@
 //       }
 //       void Validate(engine::scene::ValidationContext& ctx) const;  // optional: ctx.Report(...)
 //   };
-//   VELORAN_COMPONENT(TrafficLight);
+//   ENGINE_COMPONENT(TrafficLight);
 //
 // Scene and template files are JSON: {"name": ..., "objects": [ {object}, ... ]} where an object is
 //   {"id": 3, "name": "Light", "tag": "TrafficLight", "layer": "Default", "active": true,
@@ -93,7 +93,7 @@ enum class FieldKind {
     Struct
 };
 
-/// The names and values of an enum (see VELORAN_ENUM).
+/// The names and values of an enum (see ENGINE_ENUM).
 struct EnumTable {
     std::vector<std::pair<std::string, int64_t>> values;
     const std::pair<std::string, int64_t>* Find(std::string_view name) const;
@@ -119,6 +119,8 @@ struct TypeDesc {
     void (*resize)(void* dst, size_t n) = nullptr;        // Array
     void* (*at)(void* dst, size_t i) = nullptr;           // Array
     std::vector<FieldDesc> fields;                        // Struct
+    void (*copy)(void* dst, const void* src) = nullptr;   // every kind: the member's own copy
+    Component* (*referenced)(const void* src) = nullptr;  // ComponentRef: the target, or null
 };
 
 /// One authored field: its name in the file, its type and the way to its member.
@@ -130,6 +132,13 @@ struct FieldDesc {
     /// For a field behind a getter and a setter (instead of `access`): reads the current value
     /// into a temporary, lets `write(ctx, &temporary)` change it, and sets it back.
     std::function<void(void* owner, void (*write)(void* ctx, void* dst), void* ctx)> property;
+    /// For a field behind a getter and a setter: sets `to`'s value to `from`'s (both owners are
+    /// the exact class); used by CopyObject.
+    std::function<void(const void* from, void* to)> copyProperty;
+    /// A required field (FieldList::Required): whether the member is set (a reference or an
+    /// asset that is not null), and what the validator reports when it is not.
+    bool (*isSet)(const void* member) = nullptr;
+    std::string missingMessage;
 };
 
 template <typename M>
@@ -161,6 +170,21 @@ class FieldList {
         return Add(std::move(name), &TypeOf<M>(), member,
                    [member, value](void* o) { static_cast<T*>(o)->*member = value; });
     }
+    /// A reference or an asset the component cannot work without: the validator reports
+    /// `missingMessage` for this field when it is left empty (before the component's own
+    /// Validate runs).
+    template <typename M, typename C>
+    requires std::is_base_of_v<C, T> FieldList& Required(std::string name, M C::*member,
+                                                         std::string missingMessage = "missing") {
+        static_assert(std::is_constructible_v<bool, const M&>,
+                      "only references and assets can be required");
+        Add(std::move(name), &TypeOf<M>(), member, nullptr);
+        out.back().isSet = [](const void* m) {
+            return static_cast<bool>(*static_cast<const M*>(m));
+        };
+        out.back().missingMessage = std::move(missingMessage);
+        return *this;
+    }
     /// One physics layer, written by name (or number); stored as its number.
     template <typename M, typename C>
     requires(std::is_base_of_v<C, T>&& std::is_integral_v<M>) FieldList& Layer(std::string name,
@@ -188,6 +212,10 @@ class FieldList {
             write(ctx, &value);
             std::invoke(setter, self, std::move(value));
         };
+        d.copyProperty = [getter, setter](const void* from, void* to) {
+            M value = std::invoke(getter, *static_cast<const T*>(from));
+            std::invoke(setter, *static_cast<T*>(to), std::move(value));
+        };
         out.push_back(std::move(d));
         return *this;
     }
@@ -209,6 +237,13 @@ class FieldList {
                 auto prop = std::move(d.property);
                 d.property = [prop](void* o, void (*write)(void*, void*), void* ctx) {
                     prop(static_cast<B*>(static_cast<T*>(o)), write, ctx);
+                };
+            }
+            if (d.copyProperty) {
+                auto copy = std::move(d.copyProperty);
+                d.copyProperty = [copy](const void* from, void* to) {
+                    copy(static_cast<const B*>(static_cast<const T*>(from)),
+                         static_cast<B*>(static_cast<T*>(to)));
                 };
             }
             if (d.setDefault) {
@@ -246,6 +281,7 @@ class FieldList {
         t.assign = [](void* dst, const Value& v) {
             *static_cast<M*>(dst) = static_cast<M>(std::get<int64_t>(v));
         };
+        t.copy = [](void* d, const void* s) { *static_cast<M*>(d) = *static_cast<const M*>(s); };
         return t;
     }
     std::vector<FieldDesc>& out;
@@ -297,9 +333,16 @@ concept MinMax = requires(T t) {
     t.min = 1.0f;
     t.max = 1.0f;
 };
+// A layer-mask value (engine::physics::LayerMask): authored as a list of layer names, stored in its
+// 32-bit `value`. The type marks itself with `using AuthoredAsLayerMask = void;`.
+template <typename T>
+concept LayerMaskValue = requires(T t) {
+    typename T::AuthoredAsLayerMask;
+    t.value = 1u;
+};
 template <typename T>
 concept NamedEnum = std::is_enum_v<T> && requires(T* p) {
-    { VeloranEnumTable(p) } -> std::convertible_to<const EnumTable&>;
+    { EngineEnumTable(p) } -> std::convertible_to<const EnumTable&>;
 };
 /// Splits "A, B = 2, C" into the enumerator names.
 std::vector<std::string> SplitEnumNames(const char* list);
@@ -337,10 +380,10 @@ TypeDesc MakeTypeDesc() {
         t.name = "string";
         t.assign = [](void* d, const Value& v) { *static_cast<M*>(d) = std::get<std::string>(v); };
     } else if constexpr (std::is_enum_v<M>) {
-        static_assert(NamedEnum<M>, "name the enum's values with VELORAN_ENUM");
+        static_assert(NamedEnum<M>, "name the enum's values with ENGINE_ENUM");
         t.kind = FieldKind::Enum;
         t.name = TypeName(typeid(M));
-        t.enumTable = &VeloranEnumTable(static_cast<M*>(nullptr));
+        t.enumTable = &EngineEnumTable(static_cast<M*>(nullptr));
         t.assign = [](void* d, const Value& v) {
             *static_cast<M*>(d) = static_cast<M>(std::get<int64_t>(v));
         };
@@ -391,6 +434,12 @@ TypeDesc MakeTypeDesc() {
             static_cast<M*>(d)->Minimum = r.x;
             static_cast<M*>(d)->Maximum = r.y;
         };
+    } else if constexpr (LayerMaskValue<M>) {
+        t.kind = FieldKind::LayerMask;
+        t.name = "layer mask";
+        t.assign = [](void* d, const Value& v) {
+            static_cast<M*>(d)->value = static_cast<uint32_t>(std::get<int64_t>(v));
+        };
     } else if constexpr (MinMax<M>) {
         t.kind = FieldKind::Range;
         t.name = "range";
@@ -408,6 +457,10 @@ TypeDesc MakeTypeDesc() {
     } else {
         static_assert(sizeof(M) == 0, "this member type cannot be an authored field");
     }
+    if constexpr (std::is_copy_assignable_v<M>)
+        t.copy = [](void* d, const void* s) { *static_cast<M*>(d) = *static_cast<const M*>(s); };
+    if constexpr (IsRef<M>::value)
+        t.referenced = [](const void* s) -> Component* { return static_cast<const M*>(s)->Get(); };
     return t;
 }
 }  // namespace detail
@@ -666,6 +719,15 @@ struct ValidationReport {
     ProblemList problems;
 };
 
+/// Copies a live object and its children under `parent` through the registry: name, tag, layer,
+/// active flag, local transform, and every registered component with its enabled flag and its
+/// authored fields (those behind a getter and a setter too). A field that refers to a component or
+/// an object inside the copied hierarchy refers to its copy; any other reference stays as it is
+/// (references held inside struct or array fields are copied as they are). A component of a type
+/// that is not registered is left out, with one warning line. The copy is made in a creation batch:
+/// its callbacks run once it is complete.
+GameObject* CopyObject(Engine& e, const GameObject& source, GameObject* parent);
+
 /// Loads every scene of the build list and every template under Templates/ headless, resolves
 /// every reference and asset and runs each component's own Validate check.
 ValidationReport ValidateContent(const std::string& contentRoot);
@@ -673,19 +735,19 @@ ValidationReport ValidateContent(const std::string& contentRoot);
 }  // namespace engine::scene
 
 /// Registers a component class under its own name (use at namespace scope, after the class).
-#define VELORAN_COMPONENT(Type) VELORAN_COMPONENT_NAMED(Type, #Type)
-#define VELORAN_COMPONENT_NAMED(Type, Name)                                                 \
-    [[maybe_unused]] inline const ::engine::scene::ComponentType& veloranComponent_##Type = \
+#define ENGINE_COMPONENT(Type) ENGINE_COMPONENT_NAMED(Type, #Type)
+#define ENGINE_COMPONENT_NAMED(Type, Name)                                                     \
+    [[maybe_unused]] inline const ::engine::scene::ComponentType& registeredComponent_##Type = \
         ::engine::scene::ComponentRegistry::Global().Register<Type>(Name)
 
 /// Names the values of an enum (use in the enum's namespace):
-///   VELORAN_ENUM(CarStatus, Normal, Angry, VIP, Damaged, Dead)
-#define VELORAN_ENUM(Type, ...)                                                         \
-    [[maybe_unused]] inline const ::engine::scene::EnumTable& VeloranEnumTable(Type*) { \
-        static const ::engine::scene::EnumTable table =                                 \
-            ::engine::scene::MakeEnumTable<Type>(#__VA_ARGS__, [] {                     \
-                using enum Type;                                                        \
-                return std::vector<Type>{__VA_ARGS__};                                  \
-            }());                                                                       \
-        return table;                                                                   \
+///   ENGINE_ENUM(CarStatus, Normal, Angry, VIP, Damaged, Dead)
+#define ENGINE_ENUM(Type, ...)                                                         \
+    [[maybe_unused]] inline const ::engine::scene::EnumTable& EngineEnumTable(Type*) { \
+        static const ::engine::scene::EnumTable table =                                \
+            ::engine::scene::MakeEnumTable<Type>(#__VA_ARGS__, [] {                    \
+                using enum Type;                                                       \
+                return std::vector<Type>{__VA_ARGS__};                                 \
+            }());                                                                      \
+        return table;                                                                  \
     }

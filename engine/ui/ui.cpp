@@ -9,9 +9,13 @@ namespace engine {
 
 namespace {
 
-std::vector<Ref<Canvas>>& Canvases() {
-    static std::vector<Ref<Canvas>> list;
-    return list;
+// The enabled canvases of one engine.
+struct CanvasList {
+    std::vector<Ref<Canvas>> list;
+};
+
+std::vector<Ref<Canvas>>& Canvases(Engine& e) {
+    return e.Context<CanvasList>().list;
 }
 
 /// Screen-pixel frame of a UI object: canvas-local points map to origin + scale * point.
@@ -92,9 +96,9 @@ Canvas* TopCanvas(const GameObject& o) {
 }
 
 /// Live root canvases in draw order.
-std::vector<Canvas*> SortedCanvases() {
+std::vector<Canvas*> SortedCanvases(Engine& e) {
     std::vector<Canvas*> out;
-    for (const Ref<Canvas>& r : Canvases())
+    for (const Ref<Canvas>& r : Canvases(e))
         if (Canvas* c = r.Get())
             if (TopCanvas(c->Object()) == c) out.push_back(c);
     std::sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
@@ -137,13 +141,13 @@ uint64_t Canvas::NextRank() {
 
 void Canvas::OnEnable() {
     Ref<Canvas> r(this);
-    auto& l = Canvases();
+    auto& l = Canvases(Engine::Current());
     if (std::find(l.begin(), l.end(), r) == l.end()) l.push_back(r);
 }
 
 void Canvas::OnDisable() {
     Ref<Canvas> r(this);
-    auto& l = Canvases();
+    auto& l = Canvases(Engine::Current());
     l.erase(std::remove(l.begin(), l.end(), r), l.end());
 }
 
@@ -330,7 +334,7 @@ bool UISystem::IsPointerOverUI() const {
 }
 
 GameObject* UISystem::HitTest(Vec2 screen) const {
-    std::vector<Canvas*> canvases = SortedCanvases();
+    std::vector<Canvas*> canvases = SortedCanvases(engine);
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         Canvas* canvas = *it;
         GraphicRaycaster* ray = canvas->Object().GetComponent<GraphicRaycaster>();
@@ -455,7 +459,7 @@ void UISystem::LateFrame(float) {
 }
 
 void UISystem::EmitDraws(DrawList& list) {
-    std::vector<Canvas*> canvases = SortedCanvases();
+    std::vector<Canvas*> canvases = SortedCanvases(engine);
     float screenH = static_cast<float>(Screen::Height());
     uint32_t layer = static_cast<uint32_t>(DrawLayer::UiBase);
     for (Canvas* canvas : canvases) {

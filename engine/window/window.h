@@ -54,7 +54,7 @@ WindowPlacement FitWindow(const WindowPlacement& wanted, bool hasPosition,
                           const DesktopRect& usable);
 
 struct WindowOptions {
-    std::string title = "Veloran";
+    std::string title;
     /// Size in window points (the drawable may have more pixels on high-density screens);
     /// 0 by 0 fits the display (see above).
     int width = 1280, height = 720;

@@ -32,7 +32,7 @@ class FadeMusic : public engine::Component {
 
 class SoundManager : public ViruVeveva::Singleton<SoundManager> {
   public:
-    using Clip = engine::ClipRef;
+    using Clip = engine::audio::ClipRef;
 
     // ---- authored clips and values ----
     Clip Music;
@@ -208,6 +208,6 @@ class SoundManager : public ViruVeveva::Singleton<SoundManager> {
     Veloran::FadeMusic& FaderFor(engine::Ref<Veloran::FadeMusic>& fader);
 };
 
-VELORAN_COMPONENT(SoundManager);
+ENGINE_COMPONENT(SoundManager);
 
 }  // namespace Veloran

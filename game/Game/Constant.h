@@ -7,6 +7,11 @@
 namespace Veloran {
 
 struct Constant {
+    /// Radians to degrees as the level's headings are computed: the seven-digit value, one
+    /// float step above engine::kRadToDeg. Car headings, spawn rotations and shadows use it, so
+    /// their angles stay what they were authored and recorded with.
+    static constexpr float RadToDeg = 57.29578f;
+
     struct LayerOrder {
         static constexpr int Road = 1;
         static constexpr int Bridge = 11;

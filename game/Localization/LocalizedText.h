@@ -18,4 +18,4 @@ class LocalizedText : public engine::Component {
     void Validate(engine::scene::ValidationContext& ctx) const;
 };
 
-VELORAN_COMPONENT(LocalizedText);
+ENGINE_COMPONENT(LocalizedText);

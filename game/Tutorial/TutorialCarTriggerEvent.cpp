@@ -6,11 +6,8 @@
 namespace Veloran::Tutorial {
 
 void TutorialCarTriggerEvent::Describe(engine::scene::FieldList<TutorialCarTriggerEvent>& f) {
-    f.Field("Receiver", &TutorialCarTriggerEvent::Receiver);
-}
-
-void TutorialCarTriggerEvent::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!Receiver) ctx.Report("Receiver", "the finish trigger raises nothing without a receiver");
+    f.Required("Receiver", &TutorialCarTriggerEvent::Receiver,
+               "the finish trigger raises nothing without a receiver");
 }
 
 void TutorialCarTriggerEvent::OnCreate() {
@@ -22,7 +19,7 @@ void TutorialCarTriggerEvent::OnCreate() {
     };
 }
 
-void TutorialCarTriggerEvent::OnTriggerEnter(engine::Collider2D& other) {
+void TutorialCarTriggerEvent::OnTriggerEnter(engine::physics::Collider2D& other) {
     if (!other.Object().CompareTag(Constant::Tags::Vehicle)) return;
     if (call) call();
 }

@@ -18,12 +18,11 @@ class TutorialCarTriggerEvent : public engine::Component {
     engine::Ref<TutorialEventGenerator> Receiver;
 
     void OnCreate() override;
-    void OnTriggerEnter(engine::Collider2D& other) override;
+    void OnTriggerEnter(engine::physics::Collider2D& other) override;
 
     static void Describe(engine::scene::FieldList<TutorialCarTriggerEvent>& f);
-    void Validate(engine::scene::ValidationContext& ctx) const;
 };
 
-VELORAN_COMPONENT(TutorialCarTriggerEvent);
+ENGINE_COMPONENT(TutorialCarTriggerEvent);
 
 }  // namespace Veloran::Tutorial

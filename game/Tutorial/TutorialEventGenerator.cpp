@@ -1,8 +1,8 @@
 #include "Tutorial/TutorialEventGenerator.h"
 
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/TrafficLight.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/TrafficLight.h"
 #include "Tutorial/ITutorialState.h"
 #include "Tutorial/TutorialManager.h"
 

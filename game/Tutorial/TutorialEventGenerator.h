@@ -54,6 +54,6 @@ class TutorialEventGenerator : public engine::Component {
     bool built = false;
 };
 
-VELORAN_COMPONENT(TutorialEventGenerator);
+ENGINE_COMPONENT(TutorialEventGenerator);
 
 }  // namespace Veloran::Tutorial

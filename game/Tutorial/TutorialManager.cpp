@@ -1,10 +1,10 @@
 #include "Tutorial/TutorialManager.h"
 
 #include "Audio/SoundManager.h"
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/Path.h"
-#include "Game/TrafficLight.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/Path.h"
+#include "Game/Traffic/TrafficLight.h"
 #include "Localization/LocalizationManager.h"
 #include "Tutorial/TutorialEventGenerator.h"
 #include "Tutorial/TutorialStates.h"
@@ -40,26 +40,23 @@ void HideAlpha(const engine::Ref<engine::SpriteRenderer>& sprite) {
 
 void TutorialManager::Describe(engine::scene::FieldList<TutorialManager>& f) {
     f.Field("EndScreenInstance", &TutorialManager::EndScreenInstance);
-    f.Field("Light", &TutorialManager::Light);
-    f.Field("PathA", &TutorialManager::PathA);
-    f.Field("PathB", &TutorialManager::PathB);
+    f.Required("Light", &TutorialManager::Light, "the tutorial needs its traffic light");
+    f.Required("PathA", &TutorialManager::PathA, "the tutorial needs its lane A");
+    f.Required("PathB", &TutorialManager::PathB, "the tutorial needs its lane B");
     f.Field("TutorialCircle", &TutorialManager::TutorialCircle);
     f.Field("AllDiamonds", &TutorialManager::AllDiamonds);
     f.Field("ProgressBar", &TutorialManager::ProgressBar);
-    f.Field("TextRenderer", &TutorialManager::TextRenderer);
+    f.Required("TextRenderer", &TutorialManager::TextRenderer,
+               "the tutorial needs the tip's master sprite");
     f.Field("TextFadeDuration", &TutorialManager::TextFadeDuration);
-    f.Field("localizedTutorial", &TutorialManager::localizedTutorial);
+    f.Required("localizedTutorial", &TutorialManager::localizedTutorial,
+               "the tutorial needs its tip display");
     f.Field("endMessageShort", &TutorialManager::endMessageShort);
     f.Field("endMessageFull", &TutorialManager::endMessageFull);
     f.Field("endMessage", &TutorialManager::endMessage);
 }
 
 void TutorialManager::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!Light) ctx.Report("Light", "the tutorial needs its traffic light");
-    if (!PathA) ctx.Report("PathA", "the tutorial needs its lane A");
-    if (!PathB) ctx.Report("PathB", "the tutorial needs its lane B");
-    if (!TextRenderer) ctx.Report("TextRenderer", "the tutorial needs the tip's master sprite");
-    if (!localizedTutorial) ctx.Report("localizedTutorial", "the tutorial needs its tip display");
     if (const engine::GameObject* d = AllDiamonds.Get(); !d || d->Children().size() < 2)
         ctx.Report("AllDiamonds", "the tutorial needs at least two diamond markers");
     if (!GetComponent<TutorialEventGenerator>())

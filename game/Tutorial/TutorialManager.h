@@ -79,6 +79,6 @@ class TutorialManager : public engine::Component {
     engine::Ref<Cars> carSpawned;
 };
 
-VELORAN_COMPONENT(TutorialManager);
+ENGINE_COMPONENT(TutorialManager);
 
 }  // namespace Veloran::Tutorial

@@ -1,8 +1,8 @@
 #include "Tutorial/TutorialStates.h"
 
-#include "Game/Cars.h"
-#include "Game/Path.h"
-#include "Game/TrafficLight.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/Path.h"
+#include "Game/Traffic/TrafficLight.h"
 #include "Tutorial/TutorialManager.h"
 #include "Tutorial/TutorialTips.h"
 #include "ViruVeveva/Helper.h"

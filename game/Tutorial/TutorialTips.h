@@ -60,4 +60,4 @@ class TutorialTips : public engine::Component {
     }
 };
 
-VELORAN_COMPONENT(TutorialTips);
+ENGINE_COMPONENT(TutorialTips);

@@ -1,6 +1,6 @@
 #include "UI/BlurOverlay.h"
 
-#include "Game/GameManager.h"
+#include "Game/Level/GameManager.h"
 
 #include <algorithm>
 #include <cmath>

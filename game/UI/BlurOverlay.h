@@ -70,6 +70,6 @@ class BlurOverlay : public engine::Component {
     void MakeBlurred(float strength);
 };
 
-VELORAN_COMPONENT(BlurOverlay);
+ENGINE_COMPONENT(BlurOverlay);
 
 }  // namespace Veloran

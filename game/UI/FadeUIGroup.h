@@ -27,6 +27,6 @@ class FadeUIGroup : public engine::Component {
     void SetUIColor(engine::Color color);
 };
 
-VELORAN_COMPONENT(FadeUIGroup);
+ENGINE_COMPONENT(FadeUIGroup);
 
 }  // namespace Veloran

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Game/GameManager.h"
+#include "Game/Level/GameManager.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/InGameMenu.h"
 #include "UI/InGameUIManager.h"
@@ -19,13 +19,6 @@ size_t CharCount(const std::string& s) {
     return n;
 }
 }  // namespace
-
-void GoalScreen::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!CountryName) ctx.Report("CountryName", "no city label");
-    if (!Goal) ctx.Report("Goal", "no goal label");
-    if (!chaosModeButton) ctx.Report("chaosModeButton", "no chaos button");
-    if (!normalModeButton) ctx.Report("normalModeButton", "no start button");
-}
 
 std::string GoalScreen::GoalSentence(int carNeeded) {
     return LocalizationManager::GetMessage("goal1") + " " + std::to_string(carNeeded) + " " +

@@ -28,16 +28,15 @@ class GoalScreen : public engine::Component, public IGameUI {
     float LineToCharRatio = 35;
 
     static void Describe(engine::scene::FieldList<GoalScreen>& f) {
-        f.Field("CountryName", &GoalScreen::CountryName);
-        f.Field("Goal", &GoalScreen::Goal);
+        f.Required("CountryName", &GoalScreen::CountryName, "no city label");
+        f.Required("Goal", &GoalScreen::Goal, "no goal label");
         f.Field("Line", &GoalScreen::Line);
-        f.Field("chaosModeButton", &GoalScreen::chaosModeButton);
+        f.Required("chaosModeButton", &GoalScreen::chaosModeButton, "no chaos button");
         f.Field("chaosButtonText", &GoalScreen::chaosButtonText);
         f.Field("normalButtonText", &GoalScreen::normalButtonText);
-        f.Field("normalModeButton", &GoalScreen::normalModeButton);
+        f.Required("normalModeButton", &GoalScreen::normalModeButton, "no start button");
         f.Field("LineToCharRatio", &GoalScreen::LineToCharRatio, 35.0f);
     }
-    void Validate(engine::scene::ValidationContext& ctx) const;
 
     void OnCreate() override;
     void Start() override;
@@ -53,6 +52,6 @@ class GoalScreen : public engine::Component, public IGameUI {
     static std::string GoalSentence(int carNeeded);
 };
 
-VELORAN_COMPONENT(GoalScreen);
+ENGINE_COMPONENT(GoalScreen);
 
 }  // namespace Veloran

@@ -1,6 +1,6 @@
 #include "UI/InGameMenu.h"
 
-#include "Game/GameManager.h"
+#include "Game/Level/GameManager.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/FadeUIGroup.h"
 #include "UI/InGameUIManager.h"
@@ -15,31 +15,26 @@ namespace Veloran {
 namespace {
 constexpr float ChaosPageHideDelay = 1.01f;
 constexpr float GameCompleteInputDelay = 1.0f;
+// The level controller reaches the in-game menu of the scene as its ILevelMenu.
+[[maybe_unused]] const bool providesLevelMenu = ViruVeveva::Provided<ILevelMenu>::Provide(
+    []() -> ILevelMenu* { return InGameMenu::Instance(); });
 }  // namespace
 
 void InGameMenu::Describe(engine::scene::FieldList<InGameMenu>& f) {
-    f.Field("PauseMenuParent", &InGameMenu::PauseMenuParent);
-    f.Field("EndScreen", &InGameMenu::EndScreen);
-    f.Field("BlurTexture", &InGameMenu::BlurTexture);
+    f.Required("PauseMenuParent", &InGameMenu::PauseMenuParent, "no pause menu");
+    f.Required("EndScreen", &InGameMenu::EndScreen, "no end screen");
+    f.Required("BlurTexture", &InGameMenu::BlurTexture, "no blur overlay");
     f.Field("_blurProperty", &InGameMenu::_blurProperty);
     f.Field("BlurValue", &InGameMenu::BlurValue);
     f.Field("ToBlurDuration", &InGameMenu::ToBlurDuration);
-    f.Field("ChaosMode", &InGameMenu::ChaosMode);
-    f.Field("GameComplete", &InGameMenu::GameComplete);
+    f.Required("ChaosMode", &InGameMenu::ChaosMode, "no chaos page");
+    f.Required("GameComplete", &InGameMenu::GameComplete, "no game-complete page");
     f.Field("chaosModeExplanationTitle", &InGameMenu::chaosModeExplanationTitle);
     f.Field("chaosModeExplanationText", &InGameMenu::chaosModeExplanationText);
     f.Field("chaosModeLockedNote", &InGameMenu::chaosModeLockedNote);
     f.Field("gameCompleteTitle", &InGameMenu::gameCompleteTitle);
     f.Field("ChaosPageButton", &InGameMenu::ChaosPageButton);
     f.Field("GameCompleteButton", &InGameMenu::GameCompleteButton);
-}
-
-void InGameMenu::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!PauseMenuParent) ctx.Report("PauseMenuParent", "no pause menu");
-    if (!EndScreen) ctx.Report("EndScreen", "no end screen");
-    if (!BlurTexture) ctx.Report("BlurTexture", "no blur overlay");
-    if (!ChaosMode) ctx.Report("ChaosMode", "no chaos page");
-    if (!GameComplete) ctx.Report("GameComplete", "no game-complete page");
 }
 
 void InGameMenu::OnCreate() {

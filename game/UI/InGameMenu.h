@@ -4,6 +4,7 @@
 // hand-over of the level result to the end screen.
 #include <string>
 
+#include "Game/Level/ILevelScreens.h"
 #include "UI/EndGameInfo.h"
 #include "UI/IGameUI.h"
 #include "ViruVeveva/Singleton.h"
@@ -17,7 +18,7 @@ namespace Veloran {
 class FadeUIGroup;
 class LevelEndScreen;
 
-class InGameMenu : public ViruVeveva::Singleton<InGameMenu>, public IGameUI {
+class InGameMenu : public ViruVeveva::Singleton<InGameMenu>, public IGameUI, public ILevelMenu {
   public:
     // ---- authored ----
     /// The pause menu; active exactly while paused.
@@ -43,14 +44,13 @@ class InGameMenu : public ViruVeveva::Singleton<InGameMenu>, public IGameUI {
     engine::Ref<engine::Button> GameCompleteButton;
 
     static void Describe(engine::scene::FieldList<InGameMenu>& f);
-    void Validate(engine::scene::ValidationContext& ctx) const;
 
     void OnCreate() override;
     void Start() override;
 
-    void ShowEndScreen(const EndGameInfo& info);
+    void ShowEndScreen(const EndGameInfo& info) override;
     /// Shows (true) or hides (false) the pause menu, with the HUD and the blur.
-    void TogglePauseUI(bool val);
+    void TogglePauseUI(bool val) override;
     void ActivateBlur(bool immediately);
     void DeactivateBlur(bool immediately);
     void ShowChaosPage();
@@ -71,6 +71,6 @@ class InGameMenu : public ViruVeveva::Singleton<InGameMenu>, public IGameUI {
     engine::anim::FloatPropertyTarget* BlurTarget();
 };
 
-VELORAN_COMPONENT(InGameMenu);
+ENGINE_COMPONENT(InGameMenu);
 
 }  // namespace Veloran

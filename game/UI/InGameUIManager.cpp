@@ -1,16 +1,19 @@
 #include "UI/InGameUIManager.h"
 
 #include "Game/Constant.h"
-#include "Game/GameManager.h"
+#include "Game/Level/GameManager.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/ScreenSounds.h"
 
 namespace Veloran {
 
+namespace {
+// The level controller reaches the HUD of the scene as its ILevelHud.
+[[maybe_unused]] const bool providesLevelHud = ViruVeveva::Provided<ILevelHud>::Provide(
+    []() -> ILevelHud* { return InGameUIManager::Instance(); });
+}  // namespace
+
 void InGameUIManager::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!CityName) ctx.Report("CityName", "no city label");
-    if (!ProgressBar) ctx.Report("ProgressBar", "no progress bar animator");
-    if (!DiamondsParent) ctx.Report("DiamondsParent", "no parent of the failure marks");
     if (!GetComponent<engine::Canvas>()) ctx.Report("", "the HUD object needs its Canvas");
 }
 

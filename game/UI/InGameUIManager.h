@@ -3,6 +3,7 @@
 // failure marks (one crossed for every angry driver and every accident) and the pause button.
 #include <vector>
 
+#include "Game/Level/ILevelScreens.h"
 #include "UI/IGameUI.h"
 #include "ViruVeveva/Singleton.h"
 #include "engine/anim/anim.h"
@@ -12,7 +13,9 @@
 
 namespace Veloran {
 
-class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>, public IGameUI {
+class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>,
+                        public IGameUI,
+                        public ILevelHud {
   public:
     // ---- authored ----
     engine::Ref<engine::Text> CityName;
@@ -25,10 +28,11 @@ class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>, public IG
     engine::Ref<engine::Button> PauseButton;
 
     static void Describe(engine::scene::FieldList<InGameUIManager>& f) {
-        f.Field("CityName", &InGameUIManager::CityName);
-        f.Field("ProgressBar", &InGameUIManager::ProgressBar);
+        f.Required("CityName", &InGameUIManager::CityName, "no city label");
+        f.Required("ProgressBar", &InGameUIManager::ProgressBar, "no progress bar animator");
         f.Field("MainUIParent", &InGameUIManager::MainUIParent);
-        f.Field("DiamondsParent", &InGameUIManager::DiamondsParent);
+        f.Required("DiamondsParent", &InGameUIManager::DiamondsParent,
+                   "no parent of the failure marks");
         f.Field("PauseButton", &InGameUIManager::PauseButton);
     }
     void Validate(engine::scene::ValidationContext& ctx) const;
@@ -39,11 +43,11 @@ class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>, public IG
     void ActivateUI() override { Toggle(true); }
     void DeactivateUI() override { Toggle(false); }
     /// Switches the canvas that draws the HUD and takes its input; the object stays active.
-    void Toggle(bool val);
+    void Toggle(bool val) override;
     /// Shows a new progress value (0..1), pulsing the bar as a gain or a loss.
-    void ChangeScoreFillAmount(float value);
+    void ChangeScoreFillAmount(float value) override;
     /// Crosses the next failure mark; the last one ends the level.
-    void IncreaseCross();
+    void IncreaseCross() override;
     /// Pauses the running level (nothing while the level is inactive).
     void OnPauseClick();
 
@@ -58,6 +62,6 @@ class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>, public IG
     engine::Image* FillImage() const;
 };
 
-VELORAN_COMPONENT(InGameUIManager);
+ENGINE_COMPONENT(InGameUIManager);
 
 }  // namespace Veloran

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "Game/GameManager.h"
-#include "Game/SceneLoader.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/SceneLoader.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/InGameMenu.h"
 #include "UI/PlayButton.h"

@@ -95,6 +95,6 @@ class LevelEndScreen : public engine::Component, public IGameUI {
     bool ChaosMode() const;
 };
 
-VELORAN_COMPONENT(LevelEndScreen);
+ENGINE_COMPONENT(LevelEndScreen);
 
 }  // namespace Veloran

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Audio/SoundManager.h"
-#include "Game/GameManager.h"
+#include "Game/Level/GameManager.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/ScreenSounds.h"
 
@@ -15,9 +15,9 @@ using ScreenSounds::Event;
 }  // namespace
 
 void PauseMenuUI::Describe(engine::scene::FieldList<PauseMenuUI>& f) {
-    f.Field("ParentRaycaster", &PauseMenuUI::ParentRaycaster);
-    f.Field("SoundButton", &PauseMenuUI::SoundButton);
-    f.Field("ColorBlindButton", &PauseMenuUI::ColorBlindButton);
+    f.Required("ParentRaycaster", &PauseMenuUI::ParentRaycaster, "no pointer-input receiver");
+    f.Required("SoundButton", &PauseMenuUI::SoundButton, "no sound button");
+    f.Required("ColorBlindButton", &PauseMenuUI::ColorBlindButton, "no colour-blind button");
     f.Field("pauseText", &PauseMenuUI::pauseText);
     f.Field("continueText", &PauseMenuUI::continueText);
     f.Field("restartText", &PauseMenuUI::restartText);
@@ -29,12 +29,6 @@ void PauseMenuUI::Describe(engine::scene::FieldList<PauseMenuUI>& f) {
     f.Field("RestartButton", &PauseMenuUI::RestartButton);
     f.Field("LevelSelectButton", &PauseMenuUI::LevelSelectButton);
     f.Field("MainMenuButton", &PauseMenuUI::MainMenuButton);
-}
-
-void PauseMenuUI::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!ParentRaycaster) ctx.Report("ParentRaycaster", "no pointer-input receiver");
-    if (!SoundButton) ctx.Report("SoundButton", "no sound button");
-    if (!ColorBlindButton) ctx.Report("ColorBlindButton", "no colour-blind button");
 }
 
 void PauseMenuUI::OnCreate() {

@@ -23,7 +23,6 @@ class PauseMenuUI : public engine::Component {
     engine::Ref<engine::Button> ContinueButton, RestartButton, LevelSelectButton, MainMenuButton;
 
     static void Describe(engine::scene::FieldList<PauseMenuUI>& f);
-    void Validate(engine::scene::ValidationContext& ctx) const;
 
     void OnCreate() override;
     void Start() override;
@@ -40,6 +39,6 @@ class PauseMenuUI : public engine::Component {
     void DisableInput();
 };
 
-VELORAN_COMPONENT(PauseMenuUI);
+ENGINE_COMPONENT(PauseMenuUI);
 
 }  // namespace Veloran

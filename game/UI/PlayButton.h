@@ -32,4 +32,4 @@ class PlayButton : public engine::Component {
     bool isPressed = false;
 };
 
-VELORAN_COMPONENT(PlayButton);
+ENGINE_COMPONENT(PlayButton);

@@ -20,6 +20,6 @@ class UIGraphicTarget : public engine::Component,
     void SetSprite(const std::string& spriteName) override;
 };
 
-VELORAN_COMPONENT(UIGraphicTarget);
+ENGINE_COMPONENT(UIGraphicTarget);
 
 }  // namespace Veloran

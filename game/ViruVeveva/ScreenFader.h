@@ -75,7 +75,7 @@ class ScreenFader : public Singleton<ScreenFader> {
     static ScreenFader* Require();
 };
 
-VELORAN_ENUM(ScreenFader::FadeType, FadeIn, FadeOut)
-VELORAN_COMPONENT(ScreenFader);
+ENGINE_ENUM(ScreenFader::FadeType, FadeIn, FadeOut)
+ENGINE_COMPONENT(ScreenFader);
 
 }  // namespace ViruVeveva

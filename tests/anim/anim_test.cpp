@@ -9,6 +9,7 @@
 
 #include "engine/anim/anim.h"
 #include "engine/core/core.h"
+#include "engine/platform/platform.h"
 #include "targets.h"
 
 using engine::anim::AnimationSystem;
@@ -46,7 +47,7 @@ class AnimatorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Log::SetStderr(false);
-        anim::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         e.AddSystem<AnimationSystem>();
     }
     void TearDown() override { anim::ClearControllerCache(); }

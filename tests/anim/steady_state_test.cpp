@@ -7,6 +7,7 @@
 
 #include "engine/anim/anim.h"
 #include "engine/core/core.h"
+#include "engine/platform/platform.h"
 #include "engine/tween/tween.h"
 #include "targets.h"
 
@@ -52,7 +53,7 @@ using namespace engine;
 TEST(SteadyStateTest, RunningAnimatorsAndTweensAllocateNothingPerFrame) {
     if (!VELORAN_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under ASan";
     Log::SetStderr(false);
-    anim::SetContentRoot(VELORAN_CONTENT_DIR);
+    engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
     Engine e;
     e.AddSystem<anim::AnimationSystem>();
     auto& tweens = e.AddSystem<tween::TweenSystem>();

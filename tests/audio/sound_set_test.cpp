@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Audio/SoundManager.h"
+#include "Process/ProcessState.h"
 #include "audio_fixture.h"
 #include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
@@ -25,7 +26,7 @@ TEST(SoundSet, EveryRecipeSynthesizesWithoutWarningsAndPeaksBelowMinusOneDecibel
         const std::string name = entry.path().stem().string();
         auto text = engine::Platform::ReadFile(entry.path().string());
         ASSERT_TRUE(text) << name;
-        auto clip = engine::AudioClip::Synthesize(*text, name, name);
+        auto clip = engine::audio::AudioClip::Synthesize(*text, name, name);
         ASSERT_TRUE(clip) << name;
         float peak = 0;
         for (float v : clip->Samples()) peak = std::max(peak, std::fabs(v));
@@ -72,12 +73,12 @@ TEST_F(SoundSetTemplate, BindsEveryClipOfTheDirector) {
     EXPECT_LE(d->Music->Length(), 30.0);
 
     // And it plays: the menu start brings the music in.
-    Director::ResetSlotsForTests();
+    Veloran::ProcessState::Reset();
     d->OnMainMenuStart();
     driver.RunFor(4.2);
     EXPECT_TRUE(d->IsMusicPlaying());
     EXPECT_FLOAT_EQ(d->GetMusicVolume(), d->MusicVolume.Maximum);
-    Director::ResetSlotsForTests();
+    Veloran::ProcessState::Reset();
 }
 
 TEST_F(SoundSetTemplate, AnUnsetClipIsReportedAndPlaysNothing) {

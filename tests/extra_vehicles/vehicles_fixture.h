@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "../traffic_cars/traffic_fixture.h"
-#include "Game/ControlExtraVehicleSpawn.h"
-#include "Game/StraightMovingVehicles.h"
-#include "Game/TrainSystem.h"
-#include "Game/Tram.h"
+#include "Game/ExtraVehicles/ControlExtraVehicleSpawn.h"
+#include "Game/ExtraVehicles/StraightMovingVehicles.h"
+#include "Game/ExtraVehicles/TrainSystem.h"
+#include "Game/ExtraVehicles/Tram.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "engine/scene/scene.h"
 

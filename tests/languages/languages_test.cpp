@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
-#include "Game/GameManager.h"
-#include "Game/SavedData/GameProgress.h"
-#include "Game/SavedData/GameSettings.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/MenuRequests.h"
+#include "Game/Level/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/GameSettings.h"
 #include "Localization/LocalizationManager.h"
+#include "Process/ProcessState.h"
 #include "Tutorial/TutorialManager.h"
 #include "Tutorial/TutorialTips.h"
 #include "UI/EndGameInfo.h"
@@ -27,7 +29,6 @@
 #include "UI/InGameMenu.h"
 #include "UI/InGameUIManager.h"
 #include "UI/MainMenu/MainMenu.h"
-#include "UI/MainMenu/MenuRequests.h"
 #include "UI/MainMenu/TitleAnimator.h"
 #include "boot.h"
 #include "engine/core/core.h"
@@ -53,14 +54,7 @@ class Screens {
         engine::Platform::SetDataFolder(dir.string());
         engine::Preferences::Reload();
         engine::Locale::SetOverride(language);
-        LocalizationManager::ResetForTests();
-        Veloran::SavedData::GameProgress::StarsReceived.reset();
-        Veloran::SavedData::GameSettings::Unload();
-        Veloran::MainMenu::MenuRequests::ToShowUI.reset();
-        Veloran::MainMenu::MenuRequests::SelectLevelIndex = -1;
-        Veloran::MainMenu::MainMenu_TitleAnimator::AnimationPlayed = false;
-        Veloran::SavedData::GameProgress::ForgetCloudCopy();
-        Veloran::SoundManager::ResetSlotsForTests();
+        Veloran::ProcessState::Reset();
         veloran_boot::BootOptions options;
         options.contentRoot = VELORAN_CONTENT_DIR;
         // Frames run without drawing; a renderer of the test's own draws the checked ones.
@@ -94,7 +88,7 @@ class Screens {
         game.reset();
         engine::Platform::SetDataFolder("");
         engine::Locale::ClearOverride();
-        LocalizationManager::ResetForTests();
+        Veloran::ProcessState::Reset();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }

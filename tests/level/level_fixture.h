@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Game/SavedData/GameProgress.h"
-#include "Game/SavedData/GameSettings.h"
-#include "UI/MainMenu/MenuRequests.h"
+#include "Game/Level/MenuRequests.h"
+#include "Game/Level/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/GameSettings.h"
+#include "Process/ProcessState.h"
 #include "ViruVeveva/FileUtils/GameSaveFile.h"
 #include "engine/cloud/cloud.h"
 #include "engine/core/core.h"
@@ -60,26 +61,22 @@ class DataFolder {
     fs::path path;
 };
 
-/// Forgets what the saved stores and the menu requests hold in memory (a new run of the app).
-inline void ForgetProcessState() {
-    GameProgress::StarsReceived.reset();
-    GameProgress::ForgetCloudCopy();
-    GameSettings::Unload();
-    Veloran::MainMenu::MenuRequests::ToShowUI.reset();
-    Veloran::MainMenu::MenuRequests::SelectLevelIndex = -1;
-}
-
 /// The stored level states of "progress.ank" (or of another file name) in the data folder.
 inline std::optional<States> StoredStates(const std::string& name = "progress.ank") {
-    auto record = ViruVeveva::FileUtils::GameSaveFile::Load(engine::Platform::DataFolder(), name);
+    auto record = ViruVeveva::FileUtils::GameSaveFile::Load(engine::Platform::DataFolder(), name,
+                                                            Veloran::SavedData::SaveFileNames);
     if (!record) return std::nullopt;
-    return record->GetLevelStates(0);
+    auto values = record->GetEnumValues(0);
+    if (!values) return std::nullopt;
+    return Veloran::SavedData::FromStoredValues(*values);
 }
 
 inline void StoreStates(const States& states, const std::string& name = "progress.ank") {
     using namespace ViruVeveva::FileUtils;
-    ASSERT_TRUE(GameSaveFile::Save(engine::Platform::DataFolder(), name,
-                                   GameSaveArray({SaveValue(states)})));
+    ASSERT_TRUE(
+        GameSaveFile::Save(engine::Platform::DataFolder(), name,
+                           GameSaveArray({SaveValue(Veloran::SavedData::ToStoredValues(states))}),
+                           Veloran::SavedData::SaveFileNames));
 }
 
 /// The value of a variable as stored in the cloud account folder ("" when absent).
@@ -105,14 +102,16 @@ class World {
             if (build) build(e, index);
             return true;
         });
-        cloud = &static_cast<engine::FolderCloudSave&>(
-            engine.AddSystem<engine::CloudSystem>(std::make_unique<engine::FolderCloudSave>())
+        cloud = &static_cast<engine::cloud::FolderCloudSave&>(
+            engine
+                .AddSystem<engine::cloud::CloudSystem>(
+                    std::make_unique<engine::cloud::FolderCloudSave>())
                 .Cloud());
     }
 
     engine::Engine engine;
     engine::HeadlessDriver driver{engine, 50};
-    engine::FolderCloudSave* cloud = nullptr;
+    engine::cloud::FolderCloudSave* cloud = nullptr;
     std::function<void(engine::Engine&, int)> build;
 };
 

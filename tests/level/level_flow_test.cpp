@@ -3,10 +3,10 @@
 // restart of the program.
 #include <gtest/gtest.h>
 
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/Path.h"
-#include "Game/SceneLoader.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/SceneLoader.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/Path.h"
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
 #include "level_world.h"
@@ -27,11 +27,11 @@ constexpr int Needed = 5;
 class LevelFlowTest : public ::testing::Test {
   protected:
     LevelFlowTest() {
-        ForgetProcessState();
+        Veloran::ProcessState::Reset();
         ScreenFader::OnCompleted = nullptr;
     }
     ~LevelFlowTest() override {
-        ForgetProcessState();
+        Veloran::ProcessState::Reset();
         ScreenFader::OnCompleted = nullptr;
     }
 
@@ -365,7 +365,7 @@ TEST_F(TransitionTest, WithoutAFaderTheSceneStillChanges) {
 
 TEST(LevelRestartTest, ResultAndCloudChoiceSurviveARestartOfTheProgram) {
     DataFolder data;
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
     {
         LevelWorld world(6, Needed);
         GameManager& gm = world.Enter(Level1);
@@ -375,7 +375,7 @@ TEST(LevelRestartTest, ResultAndCloudChoiceSurviveARestartOfTheProgram) {
         gm.SetCurrentScore(Needed);
         world.driver.RunFor(2.0);
     }
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
     engine::Preferences::Reload();
     {
         LevelWorld world(6, Needed);
@@ -386,12 +386,12 @@ TEST(LevelRestartTest, ResultAndCloudChoiceSurviveARestartOfTheProgram) {
         EXPECT_FALSE(gm.GetCloudStatus());
         EXPECT_EQ(gm.GetStarForCurrentLevel(), 0);
     }
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
 }
 
 TEST(LevelCloudTest, CompletedCloudLoadMergesTheAccountsProgress) {
     DataFolder data;
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
     {
         // Another device left more progress in the account.
         LevelWorld other(6, Needed);
@@ -400,7 +400,7 @@ TEST(LevelCloudTest, CompletedCloudLoadMergesTheAccountsProgress) {
         ASSERT_TRUE(other.cloud->Save());
     }
     std::filesystem::remove(data.At("progress.ank"));
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
 
     LevelWorld world(6, Needed);
     ASSERT_TRUE(world.cloud->IsSignedIn()) << "the sign-in outlives the program";
@@ -410,12 +410,12 @@ TEST(LevelCloudTest, CompletedCloudLoadMergesTheAccountsProgress) {
     EXPECT_EQ(StoredStates(), (States{Z, S3, S2, Z, L}));
     EXPECT_EQ(AccountValue(data, "save"), "ZeroStar-ThreeStar-TwoStar-ZeroStar-Locked")
         << "the fresh local progress never replaced the account's";
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
 }
 
 TEST(LevelCloudTest, SwitchingTheCloudOffSignsOutAndOnSignsInAndLoads) {
     DataFolder data;
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
     LevelWorld world(6, Needed);
     world.cloud->SignIn();
     world.driver.Step(2);
@@ -427,7 +427,7 @@ TEST(LevelCloudTest, SwitchingTheCloudOffSignsOutAndOnSignsInAndLoads) {
     EXPECT_TRUE(world.cloud->IsSignedIn());
     EXPECT_EQ(world.cloud->PendingLoads(), 1u);
     EXPECT_EQ(engine::Preferences::GetInt("UsingCloud", -1), 1);
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
 }
 
 // ---- authored level -----------------------------------------------------------------------------
@@ -436,7 +436,7 @@ TEST(LevelCloudTest, SwitchingTheCloudOffSignsOutAndOnSignsInAndLoads) {
 // light animation sets and layer masks by name.
 TEST(AuthoredLevelTest, SceneFileSetsTheControllersFieldsFromContent) {
     DataFolder data;
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
     namespace fs = std::filesystem;
     const fs::path root = data.path / "content";
     fs::create_directories(root / "Scenes");
@@ -475,7 +475,7 @@ TEST(AuthoredLevelTest, SceneFileSetsTheControllersFieldsFromContent) {
     EXPECT_EQ(gm->MaxPoints, gm->levelData->CarNeeded);
     EXPECT_TRUE(gm->CarsData.Main);
     EXPECT_NE(ScreenFader::Instance(), nullptr) << "made from the fader template at creation";
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
 }
 
 }  // namespace

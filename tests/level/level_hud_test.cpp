@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Audio/SoundManager.h"
-#include "Game/GameManager.h"
-#include "Game/TrafficLight.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Traffic/TrafficLight.h"
 #include "UI/InGameMenu.h"
 #include "UI/InGameUIManager.h"
 #include "engine/anim/anim.h"
+#include "engine/platform/platform.h"
 #include "level_world.h"
 
 using namespace level_test;
@@ -29,7 +30,7 @@ constexpr int Marks = 4;
 class HudWorld : public LevelWorld {
   public:
     HudWorld() : LevelWorld(6, Needed) {
-        engine::anim::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         normal = engine::anim::LoadController("Animations/TrafficLight.json");
         colourBlind = engine::anim::LoadController("Animations/TrafficLight_ColorBlind.json");
         build = [this, levelBuild = build](engine::Engine& e, int index) {
@@ -71,8 +72,8 @@ class HudWorld : public LevelWorld {
 
 class LevelHudTest : public ::testing::Test {
   protected:
-    LevelHudTest() { ForgetProcessState(); }
-    ~LevelHudTest() override { ForgetProcessState(); }
+    LevelHudTest() { Veloran::ProcessState::Reset(); }
+    ~LevelHudTest() override { Veloran::ProcessState::Reset(); }
     DataFolder data;
     HudWorld world;
 };

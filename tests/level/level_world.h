@@ -4,8 +4,8 @@
 // real component on its own top-most canvas.
 #include <memory>
 
-#include "Game/GameManager.h"
-#include "Game/LevelData.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelData.h"
 #include "ViruVeveva/ScreenFader.h"
 #include "engine/ui/ui.h"
 #include "level_fixture.h"

@@ -15,8 +15,8 @@ constexpr int Slots = 5;
 
 class ProgressTest : public ::testing::Test {
   protected:
-    ProgressTest() { ForgetProcessState(); }
-    ~ProgressTest() override { ForgetProcessState(); }
+    ProgressTest() { Veloran::ProcessState::Reset(); }
+    ~ProgressTest() override { Veloran::ProcessState::Reset(); }
 
     DataFolder data;
     World world;
@@ -222,12 +222,14 @@ TEST_F(ProgressTest, AFileOfAnotherKindGivesWayToTheBackup) {
         std::vector<std::uint8_t> bytes;
     };
     const Case cases[] = {
-        {"a setting", Nrbf::WriteSaveGraph(Nrbf::SaveGraph(true))},
-        {"a null object", Nrbf::WriteSaveGraph(Nrbf::NullObject{})},
+        {"a setting",
+         Nrbf::WriteSaveGraph(Nrbf::SaveGraph(true), Veloran::SavedData::SaveFileNames)},
+        {"a null object",
+         Nrbf::WriteSaveGraph(Nrbf::NullObject{}, Veloran::SavedData::SaveFileNames)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ForgetProcessState();
+        Veloran::ProcessState::Reset();
         std::filesystem::remove(data.At("progress.ank.unreadable"));
         StoreStates(rich, "Backup_progress.ank");
         std::ofstream(data.At("progress.ank"), std::ios::binary)
@@ -272,7 +274,7 @@ TEST_F(ProgressTest, UndefinedValuesCountAsLockedInComparisons) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ForgetProcessState();
+        Veloran::ProcessState::Reset();
         StoreStates(c.stored);
         GameProgress::Load(Slots, false);
         world.cloud->Set("save", c.cloud);
@@ -282,7 +284,7 @@ TEST_F(ProgressTest, UndefinedValuesCountAsLockedInComparisons) {
     }
 
     // One warning names the damaged entry, however often the file is read.
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
     StoreStates({Z, S2, S1, L, static_cast<LevelState>(-5)});
     LogCapture log;
     GameProgress::Load(Slots, false);
@@ -356,7 +358,7 @@ TEST_F(ProgressTest, SettingsSurviveARestartAndDefaultToOff) {
 // it. Its first save must not replace the account's copy: it loads and merges first.
 TEST(CloudPushTest, PushWaitsUntilTheAccountsCopyIsLoaded) {
     DataFolder data;
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
     const std::string other = "ZeroStar-ThreeStar-TwoStar";
     {
         World device;
@@ -382,7 +384,7 @@ TEST(CloudPushTest, PushWaitsUntilTheAccountsCopyIsLoaded) {
     // From now on results go to the account.
     GameProgress::SetStar(2, 3, true);
     EXPECT_EQ(AccountValue(data, "save"), "ZeroStar-ThreeStar-ThreeStar-ZeroStar-Locked");
-    ForgetProcessState();
+    Veloran::ProcessState::Reset();
 }
 
 }  // namespace

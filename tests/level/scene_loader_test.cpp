@@ -1,7 +1,7 @@
 // Level numbering and scene loads of the build order.
 #include <gtest/gtest.h>
 
-#include "Game/SceneLoader.h"
+#include "Game/Level/SceneLoader.h"
 #include "level_fixture.h"
 
 using namespace level_test;

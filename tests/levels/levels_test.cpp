@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/LevelData.h"
-#include "Game/Path.h"
-#include "Game/RandomiseCarType.h"
-#include "Game/TrafficLight.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelData.h"
+#include "Game/Level/RandomiseCarType.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/Path.h"
+#include "Game/Traffic/TrafficLight.h"
+#include "Process/ProcessState.h"
 #include "UI/GoalScreen.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "boot.h"
@@ -44,7 +45,7 @@ class Levels : public ::testing::TestWithParam<int> {
         o.display = veloran_boot::Display::None;
         o.audioDevice = false;
         // The music and ambiance slots outlive a scene on purpose; each test boots a new game.
-        Veloran::SoundManager::ResetSlotsForTests();
+        Veloran::ProcessState::Reset();
         game = veloran_boot::Boot(o);
         ASSERT_TRUE(game);
     }
@@ -71,7 +72,7 @@ class Levels : public ::testing::TestWithParam<int> {
 
 /// One level end area ("RoadEnd") near a point.
 bool RoadEndNear(engine::Engine& e, engine::Vec2 p) {
-    for (engine::BoxCollider2D* box : e.FindAll<engine::BoxCollider2D>())
+    for (engine::physics::BoxCollider2D* box : e.FindAll<engine::physics::BoxCollider2D>())
         if (box->Object().CompareTag("RoadEnd") &&
             engine::Vec2::Distance(box->Object().Position().XY(), p) < 3.0f)
             return true;
@@ -103,7 +104,8 @@ TEST_P(Levels, LoadsWithWhatALevelNeeds) {
         ASSERT_NE(s, nullptr) << p->Object().Name();
         EXPECT_TRUE(RoadEndNear(E(), s->GetPosition(0).XY())) << p->Object().Name() << " start";
         EXPECT_TRUE(RoadEndNear(E(), s->GetPosition(1).XY())) << p->Object().Name() << " end";
-        EXPECT_GE(p->Object().GetComponentsInChildren<engine::CircleCollider2D>(true).size(), 1u)
+        EXPECT_GE(
+            p->Object().GetComponentsInChildren<engine::physics::CircleCollider2D>(true).size(), 1u)
             << p->Object().Name() << " has no fullness probe";
     }
     EXPECT_GE(counting, 1);
@@ -165,7 +167,7 @@ TEST_P(Levels, StartedLevelSpawnsCarsWithoutErrors) {
 /// Remembers the frame of a car's last contact with another body.
 class ContactProbe : public engine::Behaviour {
   public:
-    void OnContactEnter(const engine::Contact2D& c) override {
+    void OnContactEnter(const engine::physics::Contact2D& c) override {
         lastContact = frame;
         lastOther = c.otherCollider ? c.otherCollider->Object().Name() : "?";
     }
@@ -177,10 +179,10 @@ class ContactProbe : public engine::Behaviour {
 // Whether a train, tram or plane (a kinematic body, which no wreck holds back) touches the
 // car: while it does, it carries the wreck along.
 bool Carried(const engine::GameObject& car, float length) {
-    for (engine::Collider2D* c : engine::Physics().OverlapCircleAll(
-             car.Position().XY(), 0.6f * length, engine::LayerMask::All()))
+    for (engine::physics::Collider2D* c : engine::physics::Physics().OverlapCircleAll(
+             car.Position().XY(), 0.6f * length, engine::physics::LayerMask::All()))
         if (c->AttachedRigidbody() && !c->IsTrigger() &&
-            c->AttachedRigidbody()->Type() == engine::BodyType::Kinematic)
+            c->AttachedRigidbody()->Type() == engine::physics::BodyType::Kinematic)
             return true;
     return false;
 }

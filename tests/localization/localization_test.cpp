@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Localization/LocalizationManager.h"
+#include "Process/ProcessState.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 
@@ -68,7 +69,7 @@ TEST(Localization, StandarizeStringLowersAsciiAndDropsSpacesOnly) {
 class LocalizationFiles : public testing::Test {
   protected:
     void SetUp() override {
-        LocalizationManager::ResetForTests();
+        Veloran::ProcessState::Reset();
         root = fs::temp_directory_path() /
                ("veloran_loc_" +
                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -78,7 +79,7 @@ class LocalizationFiles : public testing::Test {
         engine::Log::SetStderr(false);
     }
     void TearDown() override {
-        LocalizationManager::ResetForTests();
+        Veloran::ProcessState::Reset();
         engine::Resources::SetContentRoot("");
         engine::Locale::ClearOverride();
         engine::Log::SetStderr(true);
@@ -108,7 +109,7 @@ TEST_F(LocalizationFiles, ChoosesLanguageCodeThenRegionThenEnglish) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
-        LocalizationManager::ResetForTests();
+        Veloran::ProcessState::Reset();
         Write("en", "CONTINUE~Continue\n");
         Write("pt_BR", "CONTINUE~Continuar BR\n");
         Write("pt_PT", "CONTINUE~Continuar PT\n");
@@ -186,7 +187,7 @@ TEST_F(LocalizationFiles, TableLargerThanTheLimitIsLeftOutWithALine) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
                              "Localization/fr: the table is larger than the 16 MB limit"));
     // The same limit holds for tables from an injected loader.
-    LocalizationManager::ResetForTests();
+    Veloran::ProcessState::Reset();
     LocalizationManager::SetTextLoader([](std::string_view path) -> std::optional<std::string> {
         if (path == "Localization/en") return std::string("play~Play\n");
         if (path == "Localization/fr")
@@ -263,11 +264,11 @@ std::vector<std::string> GameKeys() {
 class ShippedTables : public testing::Test {
   protected:
     void SetUp() override {
-        LocalizationManager::ResetForTests();
+        Veloran::ProcessState::Reset();
         engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
     }
     void TearDown() override {
-        LocalizationManager::ResetForTests();
+        Veloran::ProcessState::Reset();
         engine::Resources::SetContentRoot("");
         engine::Locale::ClearOverride();
     }

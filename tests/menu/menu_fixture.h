@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
-#include "Game/SavedData/GameProgress.h"
+#include "Game/Level/MenuRequests.h"
+#include "Game/Level/SavedData/GameProgress.h"
 #include "Localization/LocalizationManager.h"
+#include "Process/ProcessState.h"
 #include "UI/MainMenu/LevelSelectScreen.h"
 #include "UI/MainMenu/MainMenu.h"
-#include "UI/MainMenu/MenuRequests.h"
 #include "UI/MainMenu/TitleAnimator.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "boot.h"
@@ -56,13 +57,7 @@ class MenuTest : public ::testing::Test {
         engine::Platform::ClearQuitRequest();
         engine::Preferences::Reload();
         engine::Locale::SetOverride("en_US");
-        GameProgress::StarsReceived.reset();
-        GameProgress::ForgetCloudCopy();
-        MenuRequests::ToShowUI.reset();
-        MenuRequests::SelectLevelIndex = -1;
-        MenuRequests::RegisterLiveLevelSelect({}, {});
-        Veloran::MainMenu::MainMenu_TitleAnimator::AnimationPlayed = false;
-        Veloran::SoundManager::ResetSlotsForTests();
+        Veloran::ProcessState::Reset();
 
         veloran_boot::BootOptions options;
         options.contentRoot = VELORAN_CONTENT_DIR;

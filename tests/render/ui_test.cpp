@@ -42,6 +42,21 @@ TEST(UiLayout, AnchorsPivotScaleAndCanvasScaling) {
     EXPECT_FALSE(rt->ScreenRect(r));
 }
 
+TEST(UiHitTest, AnEngineSeesOnlyItsOwnCanvases) {
+    UiFixture outer;
+    GameObject* outerImage =
+        outer.MakeImage(outer.MakeCanvas("outer"), "outer", {0, 0}, {400, 400});
+    {
+        UiFixture inner;  // made while the outer engine still runs, as a test inside a test
+        EXPECT_EQ(inner.ui.HitTest(UiFixture::At({0, 0})), nullptr);
+        GameObject* innerImage =
+            inner.MakeImage(inner.MakeCanvas("inner"), "inner", {0, 0}, {100, 100});
+        EXPECT_EQ(inner.ui.HitTest(UiFixture::At({0, 0})), innerImage);
+        EXPECT_EQ(inner.ui.HitTest(UiFixture::At({150, 0})), nullptr);
+    }
+    EXPECT_EQ(outer.ui.HitTest(UiFixture::At({0, 0})), outerImage);
+}
+
 TEST(UiHitTest, TopMostFirstAcrossSiblingsChildrenAndCanvases) {
     UiFixture f;
     GameObject* low = f.MakeCanvas("low", 0);

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "Game/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/GameProgress.h"
 #include "ViruVeveva/FileUtils/GameSaveFile.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
@@ -76,10 +76,11 @@ class CrashSafetyTest : public ::testing::Test {
     }
 
     std::optional<long> Stored(const char* name) const {
-        auto record = GameSaveFile::Load(folder, name);
+        auto record = GameSaveFile::Load(folder, name, Veloran::SavedData::SaveFileNames);
         if (!record) return std::nullopt;
-        auto states = record->GetLevelStates(0);
-        return states ? save_loop::Decode(*states) : std::nullopt;
+        auto values = record->GetEnumValues(0);
+        return values ? save_loop::Decode(Veloran::SavedData::FromStoredValues(*values))
+                      : std::nullopt;
     }
 
     // Starts the helper, kills it `delay` after it reported that it runs, and gives back its

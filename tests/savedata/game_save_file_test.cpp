@@ -74,11 +74,12 @@ TEST_F(GameSaveFileTest, SavesGoldenBytesAndLoadsThemBack) {
     };
     for (const Case& c : cases) {
         LogCapture log;
-        ASSERT_TRUE(GameSaveFile::Save(folder, c.file, Record(c.value), c.backup)) << c.fixture;
+        ASSERT_TRUE(GameSaveFile::Save(folder, c.file, Record(c.value), Names, c.backup))
+            << c.fixture;
         // Written whole and replaced: a shorter save over a longer file leaves no old tail.
         EXPECT_EQ(Get(c.file), Fixture(c.fixture)) << c.fixture;
         EXPECT_FALSE(fs::exists(At(std::string(c.file) + ".tmp")));
-        const auto loaded = GameSaveFile::Load(folder, c.file);
+        const auto loaded = GameSaveFile::Load(folder, c.file, Names);
         ASSERT_TRUE(loaded.has_value()) << c.fixture;
         EXPECT_EQ(*loaded, Record(c.value));
         EXPECT_TRUE(log.Lines().empty()) << c.fixture;
@@ -90,26 +91,26 @@ TEST_F(GameSaveFileTest, SavesGoldenBytesAndLoadsThemBack) {
 
 TEST_F(GameSaveFileTest, RecordAccessors) {
     const GameSaveArray states = Record(Fresh5());
-    EXPECT_EQ(states.GetLevelStates(0), Fresh5());
+    EXPECT_EQ(states.GetEnumValues(0), Fresh5());
     EXPECT_FALSE(states.GetBool(0).has_value());
     EXPECT_FALSE(states.Get(1).has_value());
     EXPECT_FALSE(states[-1].has_value());
     EXPECT_EQ(Record(true).GetBool(0), true);
-    EXPECT_FALSE(Record(true).GetLevelStates(0).has_value());
+    EXPECT_FALSE(Record(true).GetEnumValues(0).has_value());
 }
 
 TEST_F(GameSaveFileTest, ReadsFileWithStaleTail) {
     Put(Progress, Fixture("progress-stale-tail.ank"));
     LogCapture log;
-    const auto loaded = GameSaveFile::Load(folder, Progress);
+    const auto loaded = GameSaveFile::Load(folder, Progress, Names);
     ASSERT_TRUE(loaded.has_value());
-    EXPECT_EQ(loaded->GetLevelStates(0), Fresh5());
+    EXPECT_EQ(loaded->GetEnumValues(0), Fresh5());
     EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(GameSaveFileTest, MissingFileWithoutBackupLogsTwoLinesAndGivesNoRecord) {
     LogCapture log;
-    EXPECT_FALSE(GameSaveFile::Load(folder, Progress).has_value());
+    EXPECT_FALSE(GameSaveFile::Load(folder, Progress, Names).has_value());
     ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_EQ(log.Lines()[0].text.rfind("Error : ", 0), 0u);
     EXPECT_NE(log.Lines()[0].text.find("progress.ank"), std::string::npos);
@@ -132,9 +133,9 @@ TEST_F(GameSaveFileTest, MissingFileOrFolderInItsPlaceGivesWayToTheBackup) {
         }
         Put(Backup, Fixture("progress-mixed-27.ank"));
         LogCapture log;
-        const auto loaded = GameSaveFile::Load(folder, Progress);
+        const auto loaded = GameSaveFile::Load(folder, Progress, Names);
         ASSERT_TRUE(loaded.has_value());
-        EXPECT_EQ(loaded->GetLevelStates(0), Mixed27());
+        EXPECT_EQ(loaded->GetEnumValues(0), Mixed27());
         EXPECT_TRUE(log.Contains(LogLevel::Info, Backup));
         // Restored under its own name, and whatever stood there is kept.
         EXPECT_EQ(Get(Progress), Fixture("progress-mixed-27.ank"));
@@ -142,19 +143,19 @@ TEST_F(GameSaveFileTest, MissingFileOrFolderInItsPlaceGivesWayToTheBackup) {
         EXPECT_EQ(Get("progress.ank.unreadable/inner").empty(), !c.folderInPlace);
 
         // Saving works again, and the restored progress becomes the backup.
-        ASSERT_TRUE(
-            GameSaveFile::Save(folder, Progress, Record(Fresh5()), SaveBackup::KeepPrevious));
+        ASSERT_TRUE(GameSaveFile::Save(folder, Progress, Record(Fresh5()), Names,
+                                       SaveBackup::KeepPrevious));
         EXPECT_EQ(Get(Backup), Fixture("progress-mixed-27.ank"));
-        EXPECT_EQ(GameSaveFile::Load(folder, Progress)->GetLevelStates(0), Fresh5());
+        EXPECT_EQ(GameSaveFile::Load(folder, Progress, Names)->GetEnumValues(0), Fresh5());
     }
 }
 
 TEST_F(GameSaveFileTest, StoredNullGivesNoRecordAndNoLogLines) {
-    const Bytes null = WriteSaveGraph(NullObject{});
+    const Bytes null = WriteSaveGraph(NullObject{}, Names);
     Put(Progress, null);
     Put(Backup, Fixture("progress-mixed-27.ank"));
     LogCapture log;
-    EXPECT_FALSE(GameSaveFile::Load(folder, Progress).has_value());
+    EXPECT_FALSE(GameSaveFile::Load(folder, Progress, Names).has_value());
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_EQ(Get(Progress), null);
     EXPECT_FALSE(fs::exists(At("progress.ank.unreadable")));
@@ -165,9 +166,9 @@ TEST_F(GameSaveFileTest, UnreadableFileIsKeptAsideAndBackupIsUsed) {
     Put(Backup, Fixture("progress-mixed-27.ank"));
     Put("progress.ank.unreadable", {1, 2, 3});  // kept from an earlier damage
     LogCapture log;
-    const auto loaded = GameSaveFile::Load(folder, Progress);
+    const auto loaded = GameSaveFile::Load(folder, Progress, Names);
     ASSERT_TRUE(loaded.has_value());
-    EXPECT_EQ(loaded->GetLevelStates(0), Mixed27());
+    EXPECT_EQ(loaded->GetEnumValues(0), Mixed27());
 
     ASSERT_EQ(log.Lines().size(), 4u);
     EXPECT_EQ(log.Lines()[0].text.rfind("Error : ", 0), 0u);
@@ -182,7 +183,7 @@ TEST_F(GameSaveFileTest, UnreadableFileIsKeptAsideAndBackupIsUsed) {
     // The backup's record is back under the file's own name for the next start.
     EXPECT_EQ(Get(Progress), Fixture("progress-mixed-27.ank"));
     log.Clear();
-    EXPECT_EQ(GameSaveFile::Load(folder, Progress)->GetLevelStates(0), Mixed27());
+    EXPECT_EQ(GameSaveFile::Load(folder, Progress, Names)->GetEnumValues(0), Mixed27());
     EXPECT_TRUE(log.Lines().empty());
 }
 
@@ -192,7 +193,7 @@ TEST_F(GameSaveFileTest, EveryDamageIsKeptOnceUnderANumberOfItsOwn) {
     other.resize(100);
     for (const Bytes& damage : {Damaged(), other, other, Damaged()}) {
         Put(Progress, damage);
-        ASSERT_TRUE(GameSaveFile::Load(folder, Progress).has_value());
+        ASSERT_TRUE(GameSaveFile::Load(folder, Progress, Names).has_value());
     }
     EXPECT_EQ(Get("progress.ank.unreadable"), Damaged());
     EXPECT_EQ(Get("progress.ank.unreadable.2"), other);
@@ -204,7 +205,7 @@ TEST_F(GameSaveFileTest, AnOversizedUnreadableFileIsKeptWhole) {
     huge.resize(GameSaveFile::MaxFileBytes + 10, 0x5a);
     Put(Progress, huge);
     Put(Backup, Fixture("progress-mixed-27.ank"));
-    EXPECT_EQ(GameSaveFile::Load(folder, Progress)->GetLevelStates(0), Mixed27());
+    EXPECT_EQ(GameSaveFile::Load(folder, Progress, Names)->GetEnumValues(0), Mixed27());
     EXPECT_EQ(Get("progress.ank.unreadable"), huge);
     EXPECT_EQ(Get(Progress), Fixture("progress-mixed-27.ank"));
 }
@@ -212,7 +213,7 @@ TEST_F(GameSaveFileTest, AnOversizedUnreadableFileIsKeptWhole) {
 TEST_F(GameSaveFileTest, UnreadableFileWithoutBackupGivesNoRecord) {
     Put("setting.ank", Damaged());
     LogCapture log;
-    EXPECT_FALSE(GameSaveFile::Load(folder, "setting.ank").has_value());
+    EXPECT_FALSE(GameSaveFile::Load(folder, "setting.ank", Names).has_value());
     ASSERT_EQ(log.Lines().size(), 3u);
     EXPECT_EQ(log.Lines()[1].text, std::string(MissingLine) + "setting.ank");
     EXPECT_FALSE(fs::exists(At("setting.ank")));
@@ -223,7 +224,7 @@ TEST_F(GameSaveFileTest, UnreadableBackupIsMovedAsideToo) {
     Put(Progress, Damaged());
     Put(Backup, Damaged());
     LogCapture log;
-    EXPECT_FALSE(GameSaveFile::Load(folder, Progress).has_value());
+    EXPECT_FALSE(GameSaveFile::Load(folder, Progress, Names).has_value());
     EXPECT_TRUE(log.Contains(std::string(MissingLine) + Backup));
     EXPECT_TRUE(fs::exists(At("progress.ank.unreadable")));
     EXPECT_TRUE(fs::exists(At("Backup_progress.ank.unreadable")));
@@ -234,7 +235,8 @@ TEST_F(GameSaveFileTest, UnreadableFileNeverReplacesTheBackup) {
     Put(Progress, Damaged());
     Put(Backup, Fixture("progress-mixed-27.ank"));
     LogCapture log;
-    ASSERT_TRUE(GameSaveFile::Save(folder, Progress, Record(Fresh5()), SaveBackup::KeepPrevious));
+    ASSERT_TRUE(
+        GameSaveFile::Save(folder, Progress, Record(Fresh5()), Names, SaveBackup::KeepPrevious));
     EXPECT_EQ(Get(Backup), Fixture("progress-mixed-27.ank"));
     EXPECT_EQ(Get(Progress), Fixture("progress-fresh-5.ank"));
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
@@ -256,11 +258,12 @@ TEST_F(GameSaveFileTest, FailedSaveLeavesThePreviousFile) {
         fs::create_directories(folder / c.blocked);
         Put(Progress, Fixture("progress-mixed-27.ank"));
         LogCapture log;
-        EXPECT_FALSE(GameSaveFile::Save(folder, Progress, Record(Fresh5()), c.backup)) << c.blocked;
+        EXPECT_FALSE(GameSaveFile::Save(folder, Progress, Record(Fresh5()), Names, c.backup))
+            << c.blocked;
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << c.blocked;
         EXPECT_TRUE(log.Contains(LogLevel::Error, "progress.ank")) << c.blocked;
         EXPECT_EQ(Get(Progress), Fixture("progress-mixed-27.ank")) << c.blocked;
-        EXPECT_EQ(GameSaveFile::Load(folder, Progress)->GetLevelStates(0), Mixed27());
+        EXPECT_EQ(GameSaveFile::Load(folder, Progress, Names)->GetEnumValues(0), Mixed27());
     }
 }
 
@@ -268,7 +271,7 @@ TEST_F(GameSaveFileTest, RecordWithoutExactlyOneElementIsNotSaved) {
     for (const GameSaveArray& record :
          {GameSaveArray(), GameSaveArray({SaveValue(true), SaveValue(Fresh5())})}) {
         LogCapture log;
-        EXPECT_FALSE(GameSaveFile::Save(folder, "setting.ank", record));
+        EXPECT_FALSE(GameSaveFile::Save(folder, "setting.ank", record, Names));
         EXPECT_EQ(log.Count(LogLevel::Error), 1u);
         EXPECT_FALSE(fs::exists(At("setting.ank")));
     }
@@ -282,7 +285,7 @@ TEST_F(GameSaveFileTest, TempFilesOfAKilledSaveAreRemovedOnLoad) {
                                "progress.ank.unreadable.2.tmp"};
     for (const char* name : leftovers) Put(name, half);
     Put("setting.ank.tmp", half);  // another file's: not this load's to remove
-    ASSERT_TRUE(GameSaveFile::Load(folder, Progress).has_value());
+    ASSERT_TRUE(GameSaveFile::Load(folder, Progress, Names).has_value());
     for (const char* name : leftovers) EXPECT_FALSE(fs::exists(At(name))) << name;
     EXPECT_TRUE(fs::exists(At("setting.ank.tmp")));
 }
@@ -290,8 +293,10 @@ TEST_F(GameSaveFileTest, TempFilesOfAKilledSaveAreRemovedOnLoad) {
 TEST_F(GameSaveFileTest, LinkedFileIsWrittenThroughTheLink) {
     fs::create_directories(folder / "real");
     fs::create_symlink("real/progress.ank", At(Progress));
-    ASSERT_TRUE(GameSaveFile::Save(folder, Progress, Record(Mixed27()), SaveBackup::KeepPrevious));
-    ASSERT_TRUE(GameSaveFile::Save(folder, Progress, Record(Fresh5()), SaveBackup::KeepPrevious));
+    ASSERT_TRUE(
+        GameSaveFile::Save(folder, Progress, Record(Mixed27()), Names, SaveBackup::KeepPrevious));
+    ASSERT_TRUE(
+        GameSaveFile::Save(folder, Progress, Record(Fresh5()), Names, SaveBackup::KeepPrevious));
     EXPECT_TRUE(fs::is_symlink(At(Progress)));
     EXPECT_EQ(Get("real/progress.ank"), Fixture("progress-fresh-5.ank"));
     EXPECT_EQ(Get(Backup), Fixture("progress-mixed-27.ank"));
@@ -299,7 +304,7 @@ TEST_F(GameSaveFileTest, LinkedFileIsWrittenThroughTheLink) {
 
     // Restoring a damaged linked file from the backup keeps the link too.
     Put("real/progress.ank", Damaged());
-    EXPECT_EQ(GameSaveFile::Load(folder, Progress)->GetLevelStates(0), Mixed27());
+    EXPECT_EQ(GameSaveFile::Load(folder, Progress, Names)->GetEnumValues(0), Mixed27());
     EXPECT_TRUE(fs::is_symlink(At(Progress)));
     EXPECT_EQ(Get("real/progress.ank"), Fixture("progress-mixed-27.ank"));
     EXPECT_EQ(Get("progress.ank.unreadable"), Damaged());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Game/SavedData/LevelState.h"
+#include "Game/Level/SavedData/LevelState.h"
 
 using Veloran::SavedData::LevelState;
 using Veloran::SavedData::LevelStateName;

@@ -61,13 +61,13 @@ TEST(Nrbf, WriterReproducesEveryGoldenFile) {
     for (const Golden& golden : Goldens()) {
         const Bytes expected = Fixture(golden.file);
         ASSERT_FALSE(expected.empty()) << golden.file;
-        EXPECT_EQ(Hex(WriteSaveGraph(golden.graph)), Hex(expected)) << golden.file;
+        EXPECT_EQ(Hex(WriteSaveGraph(golden.graph, Names)), Hex(expected)) << golden.file;
     }
 }
 
 TEST(Nrbf, ReaderReadsEveryGoldenFile) {
     for (const Golden& golden : Goldens()) {
-        const auto result = ReadSaveGraph(Fixture(golden.file));
+        const auto result = ReadSaveGraph(Fixture(golden.file), Names);
         ASSERT_TRUE(result.Ok()) << golden.file << ": " << result.error;
         EXPECT_EQ(*result.graph, golden.graph) << golden.file;
     }
@@ -82,41 +82,56 @@ TEST(Nrbf, AMissingGoldenFileFailsTheTestByName) {
 TEST(Nrbf, BytesAfterMessageEndAreIgnored) {
     const Bytes stale = Fixture("progress-stale-tail.ank");
     ASSERT_EQ(stale.size(), 607u);
-    const auto result = ReadSaveGraph(stale);
+    const auto result = ReadSaveGraph(stale, Names);
     ASSERT_TRUE(result.Ok()) << result.error;
     EXPECT_EQ(*result.graph, SaveGraph(Fresh5()));
 
-    Bytes nullWithTail = WriteSaveGraph(NullObject{});
+    Bytes nullWithTail = WriteSaveGraph(NullObject{}, Names);
     nullWithTail.insert(nullWithTail.end(), {0x05, 0xff, 0x00});
-    const auto nullResult = ReadSaveGraph(nullWithTail);
+    const auto nullResult = ReadSaveGraph(nullWithTail, Names);
     ASSERT_TRUE(nullResult.Ok()) << nullResult.error;
     EXPECT_EQ(*nullResult.graph, SaveGraph(NullObject{}));
 }
 
 TEST(Nrbf, RoundTripsNullSingleEntryAndLongArrays) {
-    std::vector<LevelState> longStates;
-    for (int i = 0; i < 300; ++i) longStates.push_back(static_cast<LevelState>(i * 7919 - 1000));
-    longStates.push_back(static_cast<LevelState>(INT32_MIN));
-    longStates.push_back(static_cast<LevelState>(INT32_MAX));
+    EnumValues longStates;
+    for (int i = 0; i < 300; ++i) longStates.push_back(i * 7919 - 1000);
+    longStates.push_back(INT32_MIN);
+    longStates.push_back(INT32_MAX);
     const SaveGraph graphs[] = {NullObject{}, States({7}), longStates};
     for (const SaveGraph& graph : graphs) {
-        const Bytes bytes = WriteSaveGraph(graph);
-        if (const auto* states = std::get_if<std::vector<LevelState>>(&graph)) {
+        const Bytes bytes = WriteSaveGraph(graph, Names);
+        if (const auto* states = std::get_if<EnumValues>(&graph)) {
             EXPECT_EQ(bytes.size(), 256 + 13 * states->size());
         }
-        const auto result = ReadSaveGraph(bytes);
+        const auto result = ReadSaveGraph(bytes, Names);
         ASSERT_TRUE(result.Ok()) << result.error;
         EXPECT_EQ(*result.graph, graph);
     }
 }
 
+TEST(Nrbf, WritesAndAcceptsOnlyTheNamesItIsGiven) {
+    // A caller of its own, with an enumeration name long enough for a two-byte length prefix.
+    const std::string enumName = "Other.Names." + std::string(200, 'E');
+    const ViruVeveva::FileUtils::Nrbf::GraphNames other{
+        "Other, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null", enumName};
+    const SaveGraph graph = States({1, 4, 9});
+    const Bytes bytes = WriteSaveGraph(graph, other);
+    const auto result = ReadSaveGraph(bytes, other);
+    ASSERT_TRUE(result.Ok()) << result.error;
+    EXPECT_EQ(*result.graph, graph);
+    EXPECT_FALSE(ReadSaveGraph(bytes, Names).Ok());
+    EXPECT_FALSE(ReadSaveGraph(Fixture("progress-fresh-5.ank"), other).Ok());
+    EXPECT_FALSE(ReadSaveGraph(Fixture("setting-true.ank"), other).Ok()) << "the library name";
+}
+
 TEST(Nrbf, EveryTruncationIsUnreadable) {
     std::vector<Bytes> files;
     for (const Golden& golden : Goldens()) files.push_back(Fixture(golden.file));
-    files.push_back(WriteSaveGraph(NullObject{}));
+    files.push_back(WriteSaveGraph(NullObject{}, Names));
     for (const Bytes& file : files) {
         for (std::size_t cut = 0; cut < file.size(); ++cut) {
-            const auto result = ReadSaveGraph(std::span(file.data(), cut));
+            const auto result = ReadSaveGraph(std::span(file.data(), cut), Names);
             EXPECT_FALSE(result.Ok()) << "cut at " << cut << " of " << file.size();
             EXPECT_FALSE(result.error.empty());
         }
@@ -217,9 +232,9 @@ TEST(Nrbf, DamagedOrAlteredFilesAreUnreadable) {
     for (const Case& c : cases) {
         Bytes bytes = std::string(c.base) == "p5"   ? Fixture("progress-fresh-5.ank")
                       : std::string(c.base) == "st" ? Fixture("setting-true.ank")
-                                                    : WriteSaveGraph(NullObject{});
+                                                    : WriteSaveGraph(NullObject{}, Names);
         c.damage(bytes);
-        const auto result = ReadSaveGraph(bytes);
+        const auto result = ReadSaveGraph(bytes, Names);
         EXPECT_FALSE(result.Ok()) << c.name;
         EXPECT_FALSE(result.error.empty()) << c.name;
     }

@@ -8,15 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "Game/SavedData/LevelState.h"
+#include "Game/Level/SavedData/LevelState.h"
 #include "ViruVeveva/FileUtils/Nrbf.h"
 
 namespace savedata_test {
 
-using Veloran::SavedData::LevelState;
+using ViruVeveva::FileUtils::Nrbf::EnumValues;
 using ViruVeveva::FileUtils::Nrbf::NullObject;
 using ViruVeveva::FileUtils::Nrbf::SaveGraph;
 using Bytes = std::vector<std::uint8_t>;
+
+/// The names the game's save files carry.
+inline constexpr ViruVeveva::FileUtils::Nrbf::GraphNames Names = Veloran::SavedData::SaveFileNames;
 
 inline Bytes ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -38,19 +41,17 @@ inline Bytes Fixture(const std::string& name) {
     return ReadBytes(path);
 }
 
-inline std::vector<LevelState> States(std::initializer_list<int> values) {
-    std::vector<LevelState> states;
-    for (int v : values) states.push_back(static_cast<LevelState>(v));
-    return states;
+inline EnumValues States(std::initializer_list<int> values) {
+    return EnumValues(values.begin(), values.end());
 }
 
-inline std::vector<LevelState> Fresh5() {
+inline EnumValues Fresh5() {
     return States({1, 1, 0, 0, 0});
 }
 
-inline std::vector<LevelState> Mixed27() {
+inline EnumValues Mixed27() {
     auto states = States({4, 7, 4, 3, 5, 2, 4, 6, 3, 4, 2, 5, 3, 4, 1});
-    states.resize(27, LevelState::Locked);
+    states.resize(27, 0);
     return states;
 }
 
@@ -65,7 +66,7 @@ inline std::vector<Golden> Goldens() {
         {"progress-fresh-5.ank", Fresh5()},
         {"progress-mixed-27.ank", Mixed27()},
         {"progress-undefined-value.ank", States({1, 2, 9, 0})},
-        {"progress-empty.ank", std::vector<LevelState>{}},
+        {"progress-empty.ank", EnumValues{}},
         {"setting-true.ank", true},
         {"setting-false.ank", false},
     };

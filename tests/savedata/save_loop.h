@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "Game/SavedData/LevelState.h"
+#include "Game/Level/SavedData/LevelState.h"
 
 namespace save_loop {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Game/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/GameProgress.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "save_loop.h"

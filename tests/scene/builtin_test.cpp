@@ -1,11 +1,14 @@
 // Engine components written in scene files: fields behind setters, sprites and colliders.
 #include "engine/physics/physics.h"
+#include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/spline/spline.h"
 #include "test_components.h"
 
 namespace scenetest {
 namespace {
+
+using namespace engine::physics;
 
 TEST(BuiltinComponents, LoadThroughFieldsAndSetters) {
     scene::RegisterBuiltinComponents();
@@ -68,12 +71,12 @@ TEST(BuiltinComponents, SpritesOutOfBoundsAreReportedAndLoadSafely) {
         {"name": "B", "components": [{"type": "SpriteRenderer", "sprite": "Art/float"}]},
         {"name": "C", "components": [{"type": "SpriteRenderer", "sprite": "Art/dense"}]}]})");
     const std::string before = SpriteLibrary::Get().ContentRoot();
-    SpriteLibrary::Get().SetContentRoot(content.Root());
+    engine::Resources::SetContentRoot(content.Root());
     scene::Content loader(content.Root());
     Engine e;
     scene::ProblemList problems;
     EXPECT_TRUE(loader.LoadScene(e, "s.json", &problems));
-    SpriteLibrary::Get().SetContentRoot(before);
+    engine::Resources::SetContentRoot(before);
     const std::string lines = Lines(problems);
     for (const char* want : {"s.json: A: SpriteRenderer.sprite: Sprite asset \"Art/huge\": 'size' "
                              "[1000000, 1] is larger than "

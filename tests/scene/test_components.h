@@ -17,7 +17,7 @@ using namespace engine;
 using engine::scene::FieldList;
 
 enum class Mode { Off, Blink, Steady };
-VELORAN_ENUM(Mode, Off, Blink, Steady)
+ENGINE_ENUM(Mode, Off, Blink, Steady)
 
 struct Probe {
     Vec2 offset;
@@ -81,11 +81,28 @@ class Light : public Component {
         if (speed < 0) ctx.Report("speed", "must not be negative");
     }
 };
-VELORAN_COMPONENT(Light);
+ENGINE_COMPONENT(Light);
+
+/// Needs its light and its anchor: both required fields, one with its own message.
+class Signpost : public Component {
+  public:
+    Ref<Light> light;
+    ObjectRef anchor;
+    int height = 0;
+    static void Describe(FieldList<Signpost>& f) {
+        f.Required("light", &Signpost::light, "a signpost points at a light");
+        f.Required("anchor", &Signpost::anchor);
+        f.Field("height", &Signpost::height);
+    }
+    void Validate(scene::ValidationContext& ctx) const {
+        if (height < 0) ctx.Report("height", "must not be negative");
+    }
+};
+ENGINE_COMPONENT(Signpost);
 
 /// A light with a different behaviour; references to Light accept it.
 class BlinkingLight : public Light {};
-VELORAN_COMPONENT(BlinkingLight);
+ENGINE_COMPONENT(BlinkingLight);
 
 class Marker : public Component {
   public:
@@ -94,7 +111,7 @@ class Marker : public Component {
     static void Describe(FieldList<Marker>& f) { f.Field("order", &Marker::order); }
     void OnCreate() override { ++created; }
 };
-VELORAN_COMPONENT(Marker);
+ENGINE_COMPONENT(Marker);
 
 inline const bool kSpriteLoader = [] {
     scene::RegisterAssetLoader<TestSprite>(

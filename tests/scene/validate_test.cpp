@@ -38,6 +38,23 @@ TEST(Validate, CleanContentHasNoProblemsAndRunsNoCallbacks) {
     EXPECT_TRUE(r.problems.empty()) << Lines(r.problems);
 }
 
+TEST(Validate, RequiredFieldsLeftEmptyAreReportedBeforeTheOwnCheck) {
+    TempContent content;
+    content.Write("build.json", R"({"scenes": ["Scenes/0.scene.json"]})");
+    content.Write("Scenes/0.scene.json", R"({"objects": [
+        {"id": 1, "name": "Light", "components": [{"type": "Light"}]},
+        {"id": 2, "name": "Complete", "components": [
+            {"type": "Signpost", "light": {"ref": 1, "component": "Light"}, "anchor": {"ref": 1}}]},
+        {"id": 3, "name": "Bare", "components": [{"type": "Signpost", "height": -1}]},
+        {"id": 4, "name": "Dangling", "components": [
+            {"type": "Signpost", "light": {"ref": 1, "component": "Light"}, "anchor": null}]}]})");
+    EXPECT_EQ(Lines(scene::ValidateContent(content.Root()).problems),
+              "Scenes/0.scene.json: Bare: Signpost.light: a signpost points at a light\n"
+              "Scenes/0.scene.json: Bare: Signpost.anchor: missing\n"
+              "Scenes/0.scene.json: Bare: Signpost.height: must not be negative\n"
+              "Scenes/0.scene.json: Dangling: Signpost.anchor: missing\n");
+}
+
 TEST(Validate, MissingFolderAndSettingsAreProblems) {
     EXPECT_EQ(Lines(scene::ValidateContent(Fixture("none")).problems),
               Fixture("none") + ": not a content folder\n");

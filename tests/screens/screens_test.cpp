@@ -10,11 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "Game/GameManager.h"
-#include "Game/LevelData.h"
-#include "Game/SavedData/GameProgress.h"
-#include "Game/SavedData/GameSettings.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelData.h"
+#include "Game/Level/SavedData/GameProgress.h"
+#include "Game/Level/SavedData/GameSettings.h"
 #include "Localization/LocalizationManager.h"
+#include "Process/ProcessState.h"
 #include "UI/BlurOverlay.h"
 #include "UI/EndGameInfo.h"
 #include "UI/FadeUIGroup.h"
@@ -22,10 +23,10 @@
 #include "UI/InGameMenu.h"
 #include "UI/InGameUIManager.h"
 #include "UI/LevelEndScreen.h"
-#include "UI/MenuSpecialButton.h"
 #include "UI/PauseMenuUI.h"
 #include "UI/PlayButton.h"
 #include "UI/ScreenSounds.h"
+#include "UI/SpecialButton.h"
 #include "engine/anim/anim.h"
 #include "engine/core/core.h"
 #include "engine/platform/platform.h"
@@ -51,11 +52,9 @@ class Level {
                ("veloran-screens-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(data);
         engine::Platform::SetDataFolder(data.string());
-        Veloran::SavedData::GameProgress::StarsReceived.reset();
-        Veloran::SavedData::GameSettings::Unload();
+        Veloran::ProcessState::Reset();
         if (prepare) prepare();
-        engine::SpriteLibrary::Get().SetContentRoot(VELORAN_CONTENT_DIR);
-        engine::anim::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::scene::RegisterBuiltinComponents();
         if (render) {
             e.AddSystem<engine::Renderer>(engine::CreateHeadlessBackend(w, h));

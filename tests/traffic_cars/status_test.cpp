@@ -1,6 +1,6 @@
 // A car's condition: the two anger timers, VIP cars, crashes with their push, clearing by the
 // player's touch with the fade-out, and finishing through the lane's end areas.
-#include "Game/EffectsManager.h"
+#include "Game/Traffic/EffectsManager.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {
@@ -217,7 +217,7 @@ TEST_F(Crashes, PushTakesTheContactPointInTheCarsOwnFrame) {
     a->Body()->SetRotation(0);
     a->Body()->SetVelocity({0, 0});
     a->Body()->SetAngularVelocity(0);
-    engine::Contact2D contact;
+    engine::physics::Contact2D contact;
     contact.collider = a->BodyCollider();
     contact.rigidbody = a->Body();
     contact.otherCollider = b->BodyCollider();

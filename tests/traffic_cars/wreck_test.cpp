@@ -1,7 +1,8 @@
 // Wrecks of every authored car: the crash push shoves them, they come to rest within about
 // their own length and stand there until the player holds a finger on them, however late; the
 // same car in its next life drives undamped again and coasts out through its lane's end.
-#include "Game/LevelData.h"
+#include "Game/Level/LevelData.h"
+#include "engine/platform/platform.h"
 #include "traffic_fixture.h"
 
 namespace traffic_test {
@@ -12,7 +13,7 @@ class Wrecks : public TrafficScene, public ::testing::WithParamInterface<const c
     void SetUp() override {
         TrafficScene::SetUp();
         engine::scene::RegisterBuiltinComponents();
-        engine::SpriteLibrary::Get().SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         content = std::make_unique<engine::scene::Content>(VELORAN_CONTENT_DIR);
         EnterLevel(3);
         std::string error;
@@ -25,8 +26,9 @@ class Wrecks : public TrafficScene, public ::testing::WithParamInterface<const c
         GameObject* o = e.CreateObject("GameManager", nullptr, false);
         gm = o->AddComponent<GameManager>();
         gm->levelData = data;
-        gm->VehicleMask = engine::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
-        gm->TrafficLightMask = engine::LayerMaskFromNames({"TrafficLight"});
+        gm->VehicleMask =
+            engine::physics::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
+        gm->TrafficLightMask = engine::physics::LayerMaskFromNames({"TrafficLight"});
         o->AddComponent<Veloran::RandomiseCarType>();
         o->SetActive(true);
         GameObject* camObj = e.CreateObject("Main Camera");

@@ -1,8 +1,8 @@
 // The player's input: when taps are taken at all, a press switches only the first light under
 // the finger and never clears a car in the same frame, a held finger clears crashed cars only,
 // a press on a screen button stays with the screen, and the switch of every level actor.
-#include "Game/GameManager.h"
-#include "Game/PathGroup.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Traffic/PathGroup.h"
 #include "engine/ui/ui.h"
 #include "lights_fixture.h"
 

@@ -4,7 +4,7 @@
 // the light template.
 #include <algorithm>
 
-#include "Game/GameManager.h"
+#include "Game/Level/GameManager.h"
 #include "lights_fixture.h"
 
 namespace lights_test {

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
-#include "Game/Cars.h"
-#include "Game/GameManager.h"
-#include "Game/Path.h"
-#include "Game/TrafficLight.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Traffic/Cars.h"
+#include "Game/Traffic/Path.h"
+#include "Game/Traffic/TrafficLight.h"
 #include "Localization/LocalizationManager.h"
+#include "Process/ProcessState.h"
 #include "Tutorial/TutorialCarTriggerEvent.h"
 #include "Tutorial/TutorialEventGenerator.h"
 #include "Tutorial/TutorialManager.h"
@@ -61,7 +62,7 @@ class TutorialLevel : public ::testing::Test {
     void TearDown() override {
         game.reset();
         // The music slots outlive a scene by design; a finished level leaves one set.
-        SoundManager::ResetSlotsForTests();
+        Veloran::ProcessState::Reset();
         engine::Platform::SetDataFolder("");
         std::error_code ec;
         fs::remove_all(dataDir, ec);
@@ -559,7 +560,7 @@ TEST_F(TutorialLevel, CircleTurnsWithGameTimeAndOnlyWhileActive) {
 TEST_F(TutorialLevel, FinishTriggerAnswersVehiclesOnly) {
     engine::GameObject* area = E().CreateObject("Area");
     area->SetPosition({0, -6, 0});
-    auto* box = area->AddComponent<engine::BoxCollider2D>();
+    auto* box = area->AddComponent<engine::physics::BoxCollider2D>();
     box->SetIsTrigger(true);
     box->SetSize({1, 1});
     auto* trigger = area->AddComponent<TutorialCarTriggerEvent>();
@@ -569,9 +570,9 @@ TEST_F(TutorialLevel, FinishTriggerAnswersVehiclesOnly) {
         engine::GameObject* v = E().CreateObject(tag);
         v->SetTag(tag);
         v->SetPosition({x, -8, 0});
-        auto* body = v->AddComponent<engine::Rigidbody2D>();
+        auto* body = v->AddComponent<engine::physics::Rigidbody2D>();
         body->SetGravityScale(0);
-        v->AddComponent<engine::BoxCollider2D>()->SetSize({0.4f, 0.4f});
+        v->AddComponent<engine::physics::BoxCollider2D>()->SetSize({0.4f, 0.4f});
         body->SetVelocity({0, 4});
         return v;
     };

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "Game/GameManager.h"
-#include "Game/LevelData.h"
-#include "Game/SavedData/CloudAccess.h"
-#include "Game/SavedData/GameProgress.h"
-#include "Game/SceneLoader.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelData.h"
+#include "Game/Level/SavedData/CloudAccess.h"
+#include "Game/Level/SavedData/GameProgress.h"
+#include "Game/Level/SceneLoader.h"
 #include "Localization/LocalizationManager.h"
 #include "UI/MainMenu/MainMenu.h"
 #include "ViruVeveva/Helper.h"
@@ -51,7 +51,7 @@ void SetCloud(bool wasOn, bool usingCloud) {
         gm->TurnOnOffCloud(usingCloud);
         return;
     }
-    if (engine::CloudSave* cloud = SavedData::CloudProvider()) {
+    if (engine::cloud::CloudSave* cloud = SavedData::CloudProvider()) {
         if (wasOn && !usingCloud) {
             cloud->SignOut();
             GameProgress::ForgetCloudCopy();
@@ -68,100 +68,6 @@ LevelState SavedState(int index) {
     if (!stars || index < 0 || index >= static_cast<int>(stars->size())) return LevelState::Locked;
     return (*stars)[static_cast<size_t>(index)];
 }
-
-/// Copies an entry's hierarchy (rect transforms, images, texts, buttons, the entry itself)
-/// under `parent`, inside one creation batch; references between its parts point into the copy.
-engine::GameObject* CloneEntry(engine::Engine& e, const engine::GameObject& src,
-                               engine::GameObject* parent) {
-    struct Pair {
-        const engine::GameObject* from;
-        engine::GameObject* to;
-    };
-    std::vector<Pair> made;
-    auto copy = [&](auto&& self, const engine::GameObject& s,
-                    engine::GameObject* p) -> engine::GameObject* {
-        engine::GameObject* o = e.CreateObject(s.Name(), p, s.ActiveSelf());
-        o->SetTag(s.Tag());
-        o->SetLayer(s.Layer());
-        o->SetLocalPosition(s.LocalPosition());
-        o->SetLocalRotation(s.LocalRotation());
-        o->SetLocalScale(s.LocalScale());
-        made.push_back({&s, o});
-        for (const auto& c : s.Components()) {
-            if (c->IsDestroyed()) continue;
-            if (auto* rt = dynamic_cast<const engine::RectTransform*>(c.get())) {
-                auto* n = o->AddComponent<engine::RectTransform>();
-                n->anchorMin = rt->anchorMin;
-                n->anchorMax = rt->anchorMax;
-                n->pivot = rt->pivot;
-                n->sizeDelta = rt->sizeDelta;
-            } else if (auto* im = dynamic_cast<const engine::Image*>(c.get())) {
-                auto* n = o->AddComponent<engine::Image>();
-                n->color = im->color;
-                n->raycastTarget = im->raycastTarget;
-                n->material = im->material;
-                n->sprite = im->sprite;
-                n->fillMethod = im->fillMethod;
-                n->fillAmount = im->fillAmount;
-                n->preserveAspect = im->preserveAspect;
-            } else if (auto* tx = dynamic_cast<const engine::Text*>(c.get())) {
-                auto* n = o->AddComponent<engine::Text>();
-                n->color = tx->color;
-                n->raycastTarget = tx->raycastTarget;
-                n->material = tx->material;
-                n->text = tx->text;
-                n->font = tx->font;
-                n->fontSize = tx->fontSize;
-                n->alignment = tx->alignment;
-                n->richText = tx->richText;
-                n->wrap = tx->wrap;
-                n->lineSpacing = tx->lineSpacing;
-                n->fit = tx->fit;
-                n->minFontScale = tx->minFontScale;
-            } else if (auto* bt = dynamic_cast<const engine::Button*>(c.get())) {
-                auto* n = o->AddComponent<engine::Button>();
-                n->interactable = bt->interactable;
-                n->normalColor = bt->normalColor;
-                n->highlightedColor = bt->highlightedColor;
-                n->pressedColor = bt->pressedColor;
-                n->disabledColor = bt->disabledColor;
-            } else if (dynamic_cast<const LevelButton*>(c.get())) {
-                o->AddComponent<LevelButton>();
-            } else {
-                engine::Log::Warningf(
-                    "Level select: the entry copy leaves out a component of \"{}\"", s.Name());
-            }
-        }
-        for (const engine::GameObject* child : s.Children())
-            if (!child->IsDestroyed()) self(self, *child, o);
-        return o;
-    };
-    e.BeginBatch();
-    engine::GameObject* root = copy(copy, src, parent);
-    auto mapped = [&](const engine::Component* c) -> engine::GameObject* {
-        if (!c) return nullptr;
-        for (const Pair& p : made)
-            if (p.from == &c->Object()) return p.to;
-        return nullptr;
-    };
-    for (const Pair& p : made) {
-        const LevelButton* from = p.from->GetComponent<LevelButton>();
-        LevelButton* to = p.to->GetComponent<LevelButton>();
-        if (!from || !to) continue;
-        if (auto* o = mapped(from->CityNameText.Get()))
-            to->CityNameText = engine::Ref<engine::Text>(o->GetComponent<engine::Text>());
-        if (auto* o = mapped(from->LockedImageComponent.Get()))
-            to->LockedImageComponent = engine::Ref<engine::Image>(o->GetComponent<engine::Image>());
-        if (auto* o = mapped(from->StarImageComponent.Get()))
-            to->StarImageComponent = engine::Ref<engine::Image>(o->GetComponent<engine::Image>());
-    }
-    e.EndBatch();
-    return root;
-}
-
-// The list's view clips its entries with a RectMask; scene files name it like any component.
-[[maybe_unused]] const engine::scene::ComponentType& rectMaskType =
-    engine::scene::ComponentRegistry::Global().Register<engine::RectMask>("RectMask");
 
 }  // namespace
 
@@ -238,29 +144,24 @@ void LevelButton::OnPointerClick(const engine::PointerEvent&) {
     if (engine::SnapScroller* s = screen->ScrollObject.Get()) s->ScrollTo(Index);
 }
 
-void LevelButton::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!CityNameText) ctx.Report("CityNameText", "missing");
-    if (!LockedImageComponent) ctx.Report("LockedImageComponent", "missing");
-    if (!StarImageComponent) ctx.Report("StarImageComponent", "missing");
-}
-
 // ---- LevelSelectScreen ----------------------------------------------------------------------
 
 void LevelSelectScreen::Describe(engine::scene::FieldList<LevelSelectScreen>& f) {
     f.Field("ParentRaycaster", &LevelSelectScreen::ParentRaycaster);
     f.Field("VisibleOnStart", &LevelSelectScreen::VisibleOnStart);
-    f.Field("PlayButton", &LevelSelectScreen::PlayButton);
-    f.Field("HomeButton", &LevelSelectScreen::HomeButton);
+    f.Required("PlayButton", &LevelSelectScreen::PlayButton);
+    f.Required("HomeButton", &LevelSelectScreen::HomeButton);
     f.Field("CloudButtonOn", &LevelSelectScreen::CloudButtonOn);
     f.Field("CloudButtonOff", &LevelSelectScreen::CloudButtonOff);
     f.Field("playText", &LevelSelectScreen::playText);
-    f.Field("FirstButton", &LevelSelectScreen::FirstButton);
-    f.Field("LevelListBox", &LevelSelectScreen::LevelListBox);
-    f.Field("ScrollObject", &LevelSelectScreen::ScrollObject);
+    f.Required("FirstButton", &LevelSelectScreen::FirstButton,
+               "the first entry is needed to build the list");
+    f.Required("LevelListBox", &LevelSelectScreen::LevelListBox);
+    f.Required("ScrollObject", &LevelSelectScreen::ScrollObject);
     f.Field("DullLevelButton", &LevelSelectScreen::DullLevelButton);
     f.Field("BrightLevelButton", &LevelSelectScreen::BrightLevelButton);
     f.Field("StarsSprites", &LevelSelectScreen::StarsSprites);
-    f.Field("Background", &LevelSelectScreen::Background);
+    f.Required("Background", &LevelSelectScreen::Background);
     f.Field("Line", &LevelSelectScreen::Line);
     f.Field("BGFadeDuration", &LevelSelectScreen::BGFadeDuration);
     f.Field("TextFadeInWait", &LevelSelectScreen::TextFadeInWait);
@@ -269,14 +170,8 @@ void LevelSelectScreen::Describe(engine::scene::FieldList<LevelSelectScreen>& f)
 }
 
 void LevelSelectScreen::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!FirstButton) ctx.Report("FirstButton", "the first entry is needed to build the list");
-    if (!LevelListBox) ctx.Report("LevelListBox", "missing");
-    if (!ScrollObject) ctx.Report("ScrollObject", "missing");
-    if (!PlayButton) ctx.Report("PlayButton", "missing");
-    if (!HomeButton) ctx.Report("HomeButton", "missing");
     if (!CloudButtonOn || !CloudButtonOff) ctx.Report("CloudButtonOn", "both cloud faces needed");
     if (StarsSprites.size() != 7) ctx.Report("StarsSprites", "needs 7 pictures (0 to 6 stars)");
-    if (!Background) ctx.Report("Background", "missing");
 }
 
 void LevelSelectScreen::OnCreate() {
@@ -313,7 +208,7 @@ void LevelSelectScreen::OnCreate() {
     for (int i = 1; i < n; ++i) {
         LevelButton* src = FirstButton.Get();
         if (!src) break;
-        engine::GameObject* clone = CloneEntry(e, src->Object(), box);
+        engine::GameObject* clone = engine::scene::CopyObject(e, src->Object(), box);
         if (LevelButton* lb = clone->GetComponent<LevelButton>()) ConfigureLevelButton(*lb, i);
     }
     BindButtons();

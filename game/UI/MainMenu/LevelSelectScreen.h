@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/SavedData/LevelState.h"
-#include "UI/MainMenu/MenuRequests.h"
+#include "Game/Level/MenuRequests.h"
+#include "Game/Level/SavedData/LevelState.h"
 #include "ViruVeveva/Singleton.h"
 #include "engine/core/core.h"
 #include "engine/render/render.h"
@@ -57,11 +57,10 @@ class LevelButton : public engine::Component {
     void OnPointerClick(const engine::PointerEvent& e) override;
 
     static void Describe(engine::scene::FieldList<LevelButton>& f) {
-        f.Field("CityNameText", &LevelButton::CityNameText);
-        f.Field("LockedImageComponent", &LevelButton::LockedImageComponent);
-        f.Field("StarImageComponent", &LevelButton::StarImageComponent);
+        f.Required("CityNameText", &LevelButton::CityNameText);
+        f.Required("LockedImageComponent", &LevelButton::LockedImageComponent);
+        f.Required("StarImageComponent", &LevelButton::StarImageComponent);
     }
-    void Validate(engine::scene::ValidationContext& ctx) const;
 
   private:
     SavedData::LevelState currentLevelState = SavedData::LevelState::Locked;
@@ -146,7 +145,7 @@ class LevelSelectScreen : public engine::Component {
     std::vector<engine::Image*> ButtonImages(bool withCloud) const;
 };
 
-VELORAN_COMPONENT(LevelButton);
-VELORAN_COMPONENT(LevelSelectScreen);
+ENGINE_COMPONENT(LevelButton);
+ENGINE_COMPONENT(LevelSelectScreen);
 
 }  // namespace Veloran::MainMenu

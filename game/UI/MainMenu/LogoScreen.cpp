@@ -1,6 +1,6 @@
 #include "UI/MainMenu/LogoScreen.h"
 
-#include "Game/SceneLoader.h"
+#include "Game/Level/SceneLoader.h"
 #include "ViruVeveva/Helper.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
@@ -39,10 +39,6 @@ engine::Routine LogoScreen::Run() {
     loadLevel->SetAllowActivation(cloudOff);
     co_await engine::Wait::Seconds(WaitTime);
     loadLevel->SetAllowActivation(true);
-}
-
-void LogoScreen::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!Loading) ctx.Report("Loading", "the loading image is missing");
 }
 
 }  // namespace Veloran

@@ -24,9 +24,8 @@ class LogoScreen : public engine::Component {
     void Start() override;
 
     static void Describe(engine::scene::FieldList<LogoScreen>& f) {
-        f.Field("Loading", &LogoScreen::Loading);
+        f.Required("Loading", &LogoScreen::Loading, "the loading image is missing");
     }
-    void Validate(engine::scene::ValidationContext& ctx) const;
 
   private:
     static constexpr engine::Color _clear{1, 1, 1, 0};
@@ -34,6 +33,6 @@ class LogoScreen : public engine::Component {
     engine::Routine Run();
 };
 
-VELORAN_COMPONENT(LogoScreen);
+ENGINE_COMPONENT(LogoScreen);
 
 }  // namespace Veloran

@@ -1,8 +1,8 @@
 #include "UI/MainMenu/MainMenu.h"
 
 #include "Audio/SoundManager.h"
-#include "Game/GameManager.h"
-#include "Game/SavedData/GameProgress.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/SavedData/GameProgress.h"
 #include "UI/MainMenu/LevelSelectScreen.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/ScreenFader.h"
@@ -45,7 +45,7 @@ void SetCoverColor(const engine::ObjectRef& cover, engine::Color c) {
 
 }  // namespace
 
-void PlayMenuClip(const engine::ClipRef& clip, std::string_view which) {
+void PlayMenuClip(const engine::audio::ClipRef& clip, std::string_view which) {
     ViruVeveva::GameEvents::Emit("menu", "Sound", "clip", which);
     if (clip) SoundManager::PlaySound(clip);
 }
@@ -143,9 +143,6 @@ void MainMenu::Show() {
 }
 
 void MainMenu::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!ScreenFaderTemplate) ctx.Report("ScreenFaderTemplate", "needed to create the fader");
-    if (!SoundBtn) ctx.Report("SoundBtn", "missing");
-    if (!PlayBtn) ctx.Report("PlayBtn", "missing");
     if (!Forward || !Backward || !ScrollValueChangeSFX) ctx.Report("Forward", "menu clips missing");
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "UI/MainMenu/MenuRequests.h"
+#include "Game/Level/MenuRequests.h"
 #include "ViruVeveva/Singleton.h"
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
@@ -26,9 +26,9 @@ class MainMenu : public ViruVeveva::Singleton<MainMenu> {
     /// Hides the menu while it comes back from level select: a sprite or a UI graphic.
     engine::ObjectRef Cover;
     float FadeDuration = 0.5f;
-    engine::ClipRef Forward;
-    engine::ClipRef Backward;
-    engine::ClipRef ScrollValueChangeSFX;
+    engine::audio::ClipRef Forward;
+    engine::audio::ClipRef Backward;
+    engine::audio::ClipRef ScrollValueChangeSFX;
 
     /// The back key was pressed once; a second press while set quits.
     bool ExitArmed() const { return _exit; }
@@ -47,9 +47,10 @@ class MainMenu : public ViruVeveva::Singleton<MainMenu> {
 
     static void Describe(engine::scene::FieldList<MainMenu>& f) {
         f.Field("ParentRaycaster", &MainMenu::ParentRaycaster);
-        f.Field("ScreenFaderTemplate", &MainMenu::ScreenFaderTemplate);
-        f.Field("SoundBtn", &MainMenu::SoundBtn);
-        f.Field("PlayBtn", &MainMenu::PlayBtn);
+        f.Required("ScreenFaderTemplate", &MainMenu::ScreenFaderTemplate,
+                   "needed to create the fader");
+        f.Required("SoundBtn", &MainMenu::SoundBtn);
+        f.Required("PlayBtn", &MainMenu::PlayBtn);
         f.Field("Cover", &MainMenu::Cover);
         f.Field("FadeDuration", &MainMenu::FadeDuration);
         f.Field("Forward", &MainMenu::Forward);
@@ -62,10 +63,10 @@ class MainMenu : public ViruVeveva::Singleton<MainMenu> {
     bool _exit = false;
 };
 
-VELORAN_COMPONENT(MainMenu);
+ENGINE_COMPONENT(MainMenu);
 
 /// Plays one of the menu's clips (`which` names its field) through the audio director and
 /// reports it to the game-event observer as ("menu", "Sound", "clip", which).
-void PlayMenuClip(const engine::ClipRef& clip, std::string_view which);
+void PlayMenuClip(const engine::audio::ClipRef& clip, std::string_view which);
 
 }  // namespace Veloran::MainMenu

@@ -56,7 +56,7 @@ class MenuSpriteTarget : public engine::Component,
     void SetSprite(const std::string& spriteName) override;
 };
 
-VELORAN_COMPONENT(MainMenu_TitleAnimator);
-VELORAN_COMPONENT(MenuSpriteTarget);
+ENGINE_COMPONENT(MainMenu_TitleAnimator);
+ENGINE_COMPONENT(MenuSpriteTarget);
 
 }  // namespace Veloran::MainMenu

@@ -16,19 +16,18 @@
 namespace ViruVeveva::FileUtils {
 
 namespace fs = std::filesystem;
-using Veloran::SavedData::LevelState;
 
 std::optional<SaveValue> GameSaveArray::Get(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= AllSaveVar.size()) return std::nullopt;
     return AllSaveVar[static_cast<std::size_t>(index)];
 }
 
-std::optional<std::vector<LevelState>> GameSaveArray::GetLevelStates(int index) const {
+std::optional<Nrbf::EnumValues> GameSaveArray::GetEnumValues(int index) const {
     auto value = Get(index);
     if (!value) return std::nullopt;
-    auto* states = std::get_if<std::vector<LevelState>>(&*value);
-    if (!states) return std::nullopt;
-    return std::move(*states);
+    auto* values = std::get_if<Nrbf::EnumValues>(&*value);
+    if (!values) return std::nullopt;
+    return std::move(*values);
 }
 
 std::optional<bool> GameSaveArray::GetBool(int index) const {
@@ -56,7 +55,7 @@ std::string ErrnoText(int error) {
 }
 
 // Reads and decodes one stored file.
-FileRead ReadStoredFile(const fs::path& path) {
+FileRead ReadStoredFile(const fs::path& path, const Nrbf::GraphNames& names) {
     FileRead read;
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
@@ -106,7 +105,7 @@ FileRead ReadStoredFile(const fs::path& path) {
         return read;
     }
 
-    Nrbf::ReadResult decoded = Nrbf::ReadSaveGraph(buffer);
+    Nrbf::ReadResult decoded = Nrbf::ReadSaveGraph(buffer, names);
     read.bytes = std::move(buffer);
     if (!decoded.Ok()) {
         read.status = ReadStatus::Unreadable;
@@ -114,9 +113,9 @@ FileRead ReadStoredFile(const fs::path& path) {
             fmt::format("Unreadable save data in \"{}\": {}", path.string(), decoded.error);
         return read;
     }
-    if (auto* states = std::get_if<std::vector<LevelState>>(&*decoded.graph)) {
+    if (auto* values = std::get_if<Nrbf::EnumValues>(&*decoded.graph)) {
         read.status = ReadStatus::Record;
-        read.record = GameSaveArray({SaveValue(std::move(*states))});
+        read.record = GameSaveArray({SaveValue(std::move(*values))});
     } else if (const bool* flag = std::get_if<bool>(&*decoded.graph)) {
         read.status = ReadStatus::Record;
         read.record = GameSaveArray({SaveValue(*flag)});
@@ -178,12 +177,12 @@ std::optional<Nrbf::SaveGraph> ToGraph(const GameSaveArray& save, std::string& e
         return std::nullopt;
     }
     if (const bool* flag = std::get_if<bool>(&save.AllSaveVar[0])) return Nrbf::SaveGraph(*flag);
-    const auto& states = std::get<std::vector<LevelState>>(save.AllSaveVar[0]);
-    if (states.size() > Nrbf::MaxArrayLength) {
-        error = fmt::format("{} level states are too many to store", states.size());
+    const auto& values = std::get<Nrbf::EnumValues>(save.AllSaveVar[0]);
+    if (values.size() > Nrbf::MaxArrayLength) {
+        error = fmt::format("{} array entries are too many to store", values.size());
         return std::nullopt;
     }
-    return Nrbf::SaveGraph(states);
+    return Nrbf::SaveGraph(values);
 }
 
 }  // namespace
@@ -210,14 +209,14 @@ void CheckUsable(FileRead& read, const std::function<bool(const GameSaveArray&)>
 }  // namespace
 
 std::optional<GameSaveArray> GameSaveFile::Load(
-    const fs::path& folder, std::string_view fileName,
+    const fs::path& folder, std::string_view fileName, const Nrbf::GraphNames& names,
     const std::function<bool(const GameSaveArray&)>& usable) {
     const std::string backupName = BackupName(fileName);
     // A save killed half-way leaves its temporary file; the stored files are whole either way.
     engine::Platform::RemoveLeftoverTempFiles((folder / fs::path(fileName)).string());
     engine::Platform::RemoveLeftoverTempFiles((folder / fs::path(backupName)).string());
 
-    FileRead main = ReadStoredFile(folder / fs::path(fileName));
+    FileRead main = ReadStoredFile(folder / fs::path(fileName), names);
     CheckUsable(main, usable, folder / fs::path(fileName));
     switch (main.status) {
         case ReadStatus::Record:
@@ -235,7 +234,7 @@ std::optional<GameSaveArray> GameSaveFile::Load(
     // stays a link); a folder or a file that cannot be read has to leave its place.
     const bool copyMain = main.status == ReadStatus::Unreadable && main.whole;
 
-    FileRead backup = ReadStoredFile(folder / fs::path(backupName));
+    FileRead backup = ReadStoredFile(folder / fs::path(backupName), names);
     CheckUsable(backup, usable, folder / fs::path(backupName));
     if (backup.status != ReadStatus::Record) {
         if (mainPresent) {
@@ -263,17 +262,18 @@ std::optional<GameSaveArray> GameSaveFile::Load(
 }
 
 bool GameSaveFile::Save(const fs::path& folder, std::string_view fileName,
-                        const GameSaveArray& save, SaveBackup backup) {
+                        const GameSaveArray& save, const Nrbf::GraphNames& names,
+                        SaveBackup backup) {
     std::string error;
     const std::optional<Nrbf::SaveGraph> graph = ToGraph(save, error);
     if (!graph) {
         engine::Log::Errorf("Could not save \"{}\": {}", fileName, error);
         return false;
     }
-    const std::vector<std::uint8_t> bytes = Nrbf::WriteSaveGraph(*graph);
+    const std::vector<std::uint8_t> bytes = Nrbf::WriteSaveGraph(*graph, names);
 
     if (backup == SaveBackup::KeepPrevious &&
-        !CreateLastSaveFileCopy(folder, fileName, BackupName(fileName))) {
+        !CreateLastSaveFileCopy(folder, fileName, BackupName(fileName), names)) {
         return false;
     }
     if (auto writeError = WriteFileAtomically(folder, fileName, bytes)) {
@@ -284,8 +284,9 @@ bool GameSaveFile::Save(const fs::path& folder, std::string_view fileName,
 }
 
 bool GameSaveFile::CreateLastSaveFileCopy(const fs::path& folder, std::string_view OriginalFileName,
-                                          std::string_view CopyName) {
-    const FileRead original = ReadStoredFile(folder / fs::path(OriginalFileName));
+                                          std::string_view CopyName,
+                                          const Nrbf::GraphNames& names) {
+    const FileRead original = ReadStoredFile(folder / fs::path(OriginalFileName), names);
     switch (original.status) {
         case ReadStatus::Missing:
             return true;

@@ -1,5 +1,6 @@
 #pragma once
-// The stored files of the game: one GameSaveArray per file in the persistent data folder.
+// The stored files of the game: one GameSaveArray per file in the persistent data folder. The
+// caller names the assembly and the enumeration its arrays are written with (Nrbf::GraphNames).
 //
 // Saving is crash-safe: the new bytes go to "<name>.tmp" beside the file, are flushed to disk
 // and then renamed over it, so the old file stays whole until the new one is complete (a
@@ -17,12 +18,12 @@
 #include <variant>
 #include <vector>
 
-#include "Game/SavedData/LevelState.h"
+#include "ViruVeveva/FileUtils/Nrbf.h"
 
 namespace ViruVeveva::FileUtils {
 
-/// One element of a GameSaveArray: a level state array or a bool.
-using SaveValue = std::variant<std::vector<Veloran::SavedData::LevelState>, bool>;
+/// One element of a GameSaveArray: the values of an enumeration array, or a bool.
+using SaveValue = std::variant<Nrbf::EnumValues, bool>;
 
 /// The root record of every stored file. Files hold exactly one element.
 class GameSaveArray {
@@ -36,8 +37,8 @@ class GameSaveArray {
     std::optional<SaveValue> Get(int index) const;
     std::optional<SaveValue> operator[](int index) const { return Get(index); }
 
-    /// The element at `index` when it is a level state array; empty otherwise.
-    std::optional<std::vector<Veloran::SavedData::LevelState>> GetLevelStates(int index) const;
+    /// The element at `index` when it is an enumeration array; empty otherwise.
+    std::optional<Nrbf::EnumValues> GetEnumValues(int index) const;
     /// The element at `index` when it is a bool; empty otherwise.
     std::optional<bool> GetBool(int index) const;
 
@@ -69,20 +70,22 @@ class GameSaveFile {
     /// kind of file copied in its place) counts as unusable too, and so gives way to the backup.
     static std::optional<GameSaveArray> Load(
         const std::filesystem::path& folder, std::string_view fileName,
+        const Nrbf::GraphNames& names,
         const std::function<bool(const GameSaveArray&)>& usable = nullptr);
 
     /// Writes `save` as `fileName` in `folder`, crash-safe. With KeepPrevious the current file
     /// is first copied to its backup name. Returns false (and logs why) when anything in that
     /// sequence fails; the previous file is then left as it was.
     static bool Save(const std::filesystem::path& folder, std::string_view fileName,
-                     const GameSaveArray& save, SaveBackup backup = SaveBackup::None);
+                     const GameSaveArray& save, const Nrbf::GraphNames& names,
+                     SaveBackup backup = SaveBackup::None);
 
     /// Copies `OriginalFileName` to `CopyName`, replacing it, when the original exists and is
     /// readable (an unreadable original never replaces a good copy). Returns false only when
     /// writing the copy failed.
     static bool CreateLastSaveFileCopy(const std::filesystem::path& folder,
-                                       std::string_view OriginalFileName,
-                                       std::string_view CopyName);
+                                       std::string_view OriginalFileName, std::string_view CopyName,
+                                       const Nrbf::GraphNames& names);
 };
 
 }  // namespace ViruVeveva::FileUtils

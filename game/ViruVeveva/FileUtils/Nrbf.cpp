@@ -6,8 +6,6 @@
 
 namespace ViruVeveva::FileUtils::Nrbf {
 
-using Veloran::SavedData::LevelState;
-
 namespace {
 
 // Record types.
@@ -30,21 +28,31 @@ constexpr std::uint8_t PrimitiveBoolean = 1;
 constexpr std::uint8_t PrimitiveInt32 = 8;
 constexpr std::uint8_t ArrayTypeSingle = 0;
 
-// Ids in the order the serializer hands them out: root, library, object[], LevelState[], and
+// Ids in the order the serializer hands them out: root, library, object[], the enum array, and
 // the boxed entries counting down from -5 (value-type objects get negative ids).
 constexpr std::int32_t NullRootId = 0;
 constexpr std::int32_t RootId = 1;
 constexpr std::int32_t LibraryId = 2;
 constexpr std::int32_t ObjectArrayId = 3;
-constexpr std::int32_t LevelStateArrayId = 4;
+constexpr std::int32_t EnumArrayId = 4;
 constexpr std::int32_t FirstEntryId = -5;
 constexpr std::int32_t HeaderId = -1;
 constexpr std::int32_t MajorVersion = 1;
 constexpr std::int32_t MinorVersion = 0;
 
+// Encoded size of a LengthPrefixedString.
+std::uint64_t StringBytes(std::string_view text) {
+    std::uint64_t prefix = 1;
+    for (auto length = static_cast<std::uint64_t>(text.size()); length >= 0x80; length >>= 7) {
+        ++prefix;
+    }
+    return prefix + text.size();
+}
+
 // Encoded sizes of the array entries, used to bound a length field by the bytes present.
-constexpr std::uint64_t FirstEntryBytes =
-    1 + 4 + 1 + LevelStateClassName.size() + 4 + 1 + EnumValueMemberName.size() + 1 + 1 + 4 + 4;
+std::uint64_t FirstEntryBytes(std::string_view enumClass) {
+    return 1 + 4 + StringBytes(enumClass) + 4 + StringBytes(EnumValueMemberName) + 1 + 1 + 4 + 4;
+}
 constexpr std::uint64_t LaterEntryBytes = 1 + 4 + 4 + 4;
 
 class Writer {
@@ -79,11 +87,11 @@ void WriteHeader(Writer& w, std::int32_t rootId) {
 }
 
 // Header, library, the GameSaveArray root and the object[1] that holds its one element.
-void WriteSaveArrayPrefix(Writer& w) {
+void WriteSaveArrayPrefix(Writer& w, std::string_view library) {
     WriteHeader(w, RootId);
     w.Byte(BinaryLibrary);
     w.Int32(LibraryId);
-    w.String(LibraryName);
+    w.String(library);
 
     w.Byte(ClassWithMembersAndTypes);
     w.Int32(RootId);
@@ -100,28 +108,28 @@ void WriteSaveArrayPrefix(Writer& w) {
     w.Int32(1);
 }
 
-void WriteLevelStates(Writer& w, const std::vector<LevelState>& states) {
+void WriteEnumArray(Writer& w, const EnumValues& values, std::string_view enumClass) {
     // The array is referenced from the object[] and follows it at top level.
     w.Byte(MemberReference);
-    w.Int32(LevelStateArrayId);
+    w.Int32(EnumArrayId);
 
     w.Byte(BinaryArray);
-    w.Int32(LevelStateArrayId);
+    w.Int32(EnumArrayId);
     w.Byte(ArrayTypeSingle);
     w.Int32(1);
-    w.Int32(static_cast<std::int32_t>(states.size()));
+    w.Int32(static_cast<std::int32_t>(values.size()));
     w.Byte(BinaryTypeClass);
-    w.String(LevelStateClassName);
+    w.String(enumClass);
     w.Int32(LibraryId);
 
     // Every entry is a boxed enum object of its own; the first carries the class metadata,
     // the later ones point back to it.
-    for (std::size_t i = 0; i < states.size(); ++i) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
         const auto id = static_cast<std::int32_t>(FirstEntryId - static_cast<std::int64_t>(i));
         if (i == 0) {
             w.Byte(ClassWithMembersAndTypes);
             w.Int32(id);
-            w.String(LevelStateClassName);
+            w.String(enumClass);
             w.Int32(1);
             w.String(EnumValueMemberName);
             w.Byte(BinaryTypePrimitive);
@@ -132,7 +140,7 @@ void WriteLevelStates(Writer& w, const std::vector<LevelState>& states) {
             w.Int32(id);
             w.Int32(FirstEntryId);
         }
-        w.Int32(static_cast<std::int32_t>(states[i]));
+        w.Int32(values[i]);
     }
 }
 
@@ -239,9 +247,9 @@ class Reader {
     std::string error;
 };
 
-bool ReadSaveArrayPrefix(Reader& r) {
+bool ReadSaveArrayPrefix(Reader& r, std::string_view library) {
     return r.ExpectRecord(BinaryLibrary, "BinaryLibrary") &&
-           r.ExpectInt32(LibraryId, "library id") && r.ExpectString(LibraryName, "library name") &&
+           r.ExpectInt32(LibraryId, "library id") && r.ExpectString(library, "library name") &&
            r.ExpectRecord(ClassWithMembersAndTypes, "ClassWithMembersAndTypes") &&
            r.ExpectInt32(RootId, "root object id") &&
            r.ExpectString(SaveArrayClassName, "class name") && r.ExpectInt32(1, "member count") &&
@@ -268,13 +276,13 @@ bool ReadBool(Reader& r, bool& value) {
     return true;
 }
 
-bool ReadLevelStates(Reader& r, std::vector<LevelState>& states) {
+bool ReadEnumArray(Reader& r, EnumValues& values, std::string_view enumClass) {
     std::int32_t length = 0;
     std::size_t lengthAt = 0;
     if (!r.ExpectRecord(MemberReference, "MemberReference") ||
-        !r.ExpectInt32(LevelStateArrayId, "element reference id") ||
+        !r.ExpectInt32(EnumArrayId, "element reference id") ||
         !r.ExpectRecord(BinaryArray, "BinaryArray") ||
-        !r.ExpectInt32(LevelStateArrayId, "level state array id") ||
+        !r.ExpectInt32(EnumArrayId, "enumeration array id") ||
         !r.ExpectByte(ArrayTypeSingle, "array kind") || !r.ExpectInt32(1, "array rank")) {
         return false;
     }
@@ -282,23 +290,23 @@ bool ReadLevelStates(Reader& r, std::vector<LevelState>& states) {
     if (!r.ReadInt32(length)) return false;
     if (length < 0) return r.FailAt(lengthAt, fmt::format("negative array length {}", length));
     if (!r.ExpectByte(BinaryTypeClass, "array element type") ||
-        !r.ExpectString(LevelStateClassName, "array element class") ||
+        !r.ExpectString(enumClass, "array element class") ||
         !r.ExpectInt32(LibraryId, "array element library id")) {
         return false;
     }
     const auto count = static_cast<std::uint64_t>(length);
-    const std::uint64_t needed = count == 0 ? 0 : FirstEntryBytes + (count - 1) * LaterEntryBytes;
+    const std::uint64_t needed =
+        count == 0 ? 0 : FirstEntryBytes(enumClass) + (count - 1) * LaterEntryBytes;
     if (needed > r.Remaining()) {
         return r.FailAt(lengthAt,
                         fmt::format("array length {} needs more bytes than remain", length));
     }
-    states.reserve(static_cast<std::size_t>(count));
+    values.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i) {
         const auto id = static_cast<std::int32_t>(FirstEntryId - static_cast<std::int64_t>(i));
         if (i == 0) {
             if (!r.ExpectRecord(ClassWithMembersAndTypes, "ClassWithMembersAndTypes") ||
-                !r.ExpectInt32(id, "entry id") ||
-                !r.ExpectString(LevelStateClassName, "entry class name") ||
+                !r.ExpectInt32(id, "entry id") || !r.ExpectString(enumClass, "entry class name") ||
                 !r.ExpectInt32(1, "entry member count") ||
                 !r.ExpectString(EnumValueMemberName, "entry member name") ||
                 !r.ExpectByte(BinaryTypePrimitive, "entry member type") ||
@@ -312,35 +320,35 @@ bool ReadLevelStates(Reader& r, std::vector<LevelState>& states) {
         }
         std::int32_t value = 0;
         if (!r.ReadInt32(value)) return false;
-        states.push_back(static_cast<LevelState>(value));
+        values.push_back(value);
     }
     return true;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> WriteSaveGraph(const SaveGraph& graph) {
+std::vector<std::uint8_t> WriteSaveGraph(const SaveGraph& graph, const GraphNames& names) {
     Writer w;
     if (std::holds_alternative<NullObject>(graph)) {
         WriteHeader(w, NullRootId);
         w.Byte(ObjectNull);
     } else if (const bool* flag = std::get_if<bool>(&graph)) {
-        WriteSaveArrayPrefix(w);
+        WriteSaveArrayPrefix(w, names.library);
         // A boxed bool is written inline as a typed primitive.
         w.Byte(MemberPrimitiveTyped);
         w.Byte(PrimitiveBoolean);
         w.Byte(*flag ? 1 : 0);
     } else {
-        const auto& states = std::get<std::vector<LevelState>>(graph);
-        if (states.size() > MaxArrayLength) return {};
-        WriteSaveArrayPrefix(w);
-        WriteLevelStates(w, states);
+        const auto& values = std::get<EnumValues>(graph);
+        if (values.size() > MaxArrayLength) return {};
+        WriteSaveArrayPrefix(w, names.library);
+        WriteEnumArray(w, values, names.enumClass);
     }
     w.Byte(MessageEnd);
     return w.Take();
 }
 
-ReadResult ReadSaveGraph(std::span<const std::uint8_t> bytes) {
+ReadResult ReadSaveGraph(std::span<const std::uint8_t> bytes, const GraphNames& names) {
     ReadResult result;
     if (bytes.empty()) {
         result.error = "empty file";
@@ -360,16 +368,16 @@ ReadResult ReadSaveGraph(std::span<const std::uint8_t> bytes) {
     if (ok && rootId == NullRootId) {
         ok = r.ExpectRecord(ObjectNull, "ObjectNull");
         graph = NullObject{};
-    } else if (ok && ReadSaveArrayPrefix(r)) {
-        // Element 0: a typed primitive (the bool) or a reference to the level state array.
+    } else if (ok && ReadSaveArrayPrefix(r, names.library)) {
+        // Element 0: a typed primitive (the bool) or a reference to the enumeration array.
         if (r.Peek() == MemberPrimitiveTyped) {
             bool flag = false;
             ok = ReadBool(r, flag);
             graph = flag;
         } else {
-            std::vector<LevelState> states;
-            ok = ReadLevelStates(r, states);
-            graph = std::move(states);
+            EnumValues values;
+            ok = ReadEnumArray(r, values, names.enumClass);
+            graph = std::move(values);
         }
     } else {
         ok = false;

@@ -1,7 +1,8 @@
 #pragma once
 // A strict MS-NRBF (binary remoting format) writer and reader for the object graphs the game
-// stores: a GameSaveArray root whose AllSaveVar (object[1]) holds a LevelState[] or a boxed
-// bool, or a stored null object.
+// stores: a GameSaveArray root whose AllSaveVar (object[1]) holds an array of one enumeration
+// or a boxed bool, or a stored null object. The caller names the assembly that writes the files
+// and the enumeration of the arrays (GraphNames); this code knows no type of the caller's.
 //
 // The writer produces the same bytes as the platform serializer does for these graphs. The
 // reader accepts exactly those records, ids, names and lengths and nothing else; bytes after
@@ -16,8 +17,6 @@
 #include <variant>
 #include <vector>
 
-#include "Game/SavedData/LevelState.h"
-
 namespace ViruVeveva::FileUtils::Nrbf {
 
 /// A stored null object: the file holds no GameSaveArray. Encoded as the header with root id 0,
@@ -26,9 +25,21 @@ struct NullObject {
     bool operator==(const NullObject&) const = default;
 };
 
-/// One stored graph: null, or a GameSaveArray whose single element is a LevelState array
+/// The values of an array of the caller's enumeration, as stored (32-bit signed).
+using EnumValues = std::vector<std::int32_t>;
+
+/// One stored graph: null, or a GameSaveArray whose single element is an enumeration array
 /// (any values, possibly empty) or a bool.
-using SaveGraph = std::variant<NullObject, std::vector<Veloran::SavedData::LevelState>, bool>;
+using SaveGraph = std::variant<NullObject, EnumValues, bool>;
+
+/// The names a stored graph carries besides this library's own: the assembly that wrote it
+/// ("Name, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null") and the full name of the
+/// enumeration its arrays hold ("Namespace.Type"). The writer writes them; the reader accepts
+/// these names only. The views must outlive the call.
+struct GraphNames {
+    std::string_view library;
+    std::string_view enumClass;
+};
 
 struct ReadResult {
     std::optional<SaveGraph> graph;  ///< set when the bytes hold one of the stored graphs
@@ -36,21 +47,18 @@ struct ReadResult {
     bool Ok() const { return graph.has_value(); }
 };
 
-/// Names written into every file.
-inline constexpr std::string_view LibraryName =
-    "Veloran, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+/// The library's own names, written into every file.
 inline constexpr std::string_view SaveArrayClassName = "ViruVeveva.FileUtils.GameSaveArray";
 inline constexpr std::string_view SaveArrayMemberName = "AllSaveVar";
-inline constexpr std::string_view LevelStateClassName = "Veloran.SavedData.LevelState";
 inline constexpr std::string_view EnumValueMemberName = "value__";
 
-/// Longest LevelState array that can be encoded (entry ids count down from -5 in 32 bits).
+/// Longest enumeration array that can be encoded (entry ids count down from -5 in 32 bits).
 inline constexpr std::size_t MaxArrayLength = 0x7FFFFFFFu - 5u;
 
 /// Encodes one graph. Returns an empty vector only for an array longer than MaxArrayLength.
-std::vector<std::uint8_t> WriteSaveGraph(const SaveGraph& graph);
+std::vector<std::uint8_t> WriteSaveGraph(const SaveGraph& graph, const GraphNames& names);
 
 /// Decodes one graph from the start of `bytes`.
-ReadResult ReadSaveGraph(std::span<const std::uint8_t> bytes);
+ReadResult ReadSaveGraph(std::span<const std::uint8_t> bytes, const GraphNames& names);
 
 }  // namespace ViruVeveva::FileUtils::Nrbf

@@ -54,6 +54,6 @@ class Toast : public Singleton<Toast> {
     engine::Routine FadeOut();
 };
 
-VELORAN_COMPONENT(Toast);
+ENGINE_COMPONENT(Toast);
 
 }  // namespace ViruVeveva::UI

@@ -37,6 +37,6 @@ class CameraResize : public engine::Component {
     void Fit();
 };
 
-VELORAN_COMPONENT(CameraResize);
+ENGINE_COMPONENT(CameraResize);
 
 }  // namespace ViruVeveva::Utilities

@@ -12,6 +12,6 @@ class ClickOnBackPress : public engine::Component {
     void Validate(engine::scene::ValidationContext& ctx) const;
 };
 
-VELORAN_COMPONENT(ClickOnBackPress);
+ENGINE_COMPONENT(ClickOnBackPress);
 
 }  // namespace ViruVeveva::UI

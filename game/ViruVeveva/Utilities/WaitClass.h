@@ -123,7 +123,7 @@ class WaitWhileClass : public engine::Component {
     }
 };
 
-VELORAN_COMPONENT(WaitClass);
-VELORAN_COMPONENT(WaitWhileClass);
+ENGINE_COMPONENT(WaitClass);
+ENGINE_COMPONENT(WaitWhileClass);
 
 }  // namespace ViruVeveva::Utilities
