@@ -56,11 +56,12 @@ void HumanBot::Tap(engine::Vec2 world, double at) {
 bool HumanBot::Visible(engine::Vec2 p) const {
     const engine::Camera* cam = engine::Camera::Main();
     if (!cam) return true;
-    const engine::Vec2 c = cam->Object().Position().XY();
-    const float h = cam->orthographicSize;
-    const float w = h * cam->Aspect();
-    // a car half in view is seen
-    return std::fabs(p.x - c.x) <= w + 0.5f && std::fabs(p.y - c.y) <= h + 0.5f;
+    // On the screen as drawn (a turned camera included); a car half in view is seen.
+    const float w = static_cast<float>(engine::Screen::Width());
+    const float h = static_cast<float>(engine::Screen::Height());
+    const float margin = 0.5f * h / (2.0f * std::max(1e-4f, cam->orthographicSize));
+    const engine::Vec2 s = cam->WorldToScreen(p);
+    return s.x >= -margin && s.x <= w + margin && s.y >= -margin && s.y <= h + margin;
 }
 
 void HumanBot::Survey() {

@@ -217,8 +217,10 @@ class MeshRenderer : public Component {
     friend class Renderer;
 };
 
-/// Orthographic camera at its object's position. `orthographicSize` is half the visible
-/// height in world units; the visible width follows the screen's aspect.
+/// Orthographic camera at its object's position and turn. `orthographicSize` is half the
+/// visible height in world units; the visible width follows the screen's aspect. A camera
+/// turned by an angle shows the world turned the other way: with a quarter turn, the screen's
+/// height runs along the world's x axis.
 class Camera : public Component {
   public:
     float orthographicSize = 5;
@@ -231,6 +233,10 @@ class Camera : public Component {
     Vec2 WorldToScreen(Vec2 world) const;
     /// Width divided by height of the output.
     float Aspect() const;
+    /// The camera's turn in degrees (its object's rotation).
+    float Turn() const;
+    /// The world rotation that reads upright on screen: the main camera's turn (0 without one).
+    static float UprightRotation();
     /// The camera drawn with: the first active camera tagged "MainCamera", else the first one.
     static Camera* Main();
 

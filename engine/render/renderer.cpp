@@ -239,11 +239,30 @@ Vec2 Camera::Center() const {
     return Object().Position().XY();
 }
 
+float Camera::Turn() const {
+    return Object().Rotation();
+}
+
+float Camera::UprightRotation() {
+    const Camera* cam = Main();
+    return cam ? cam->Turn() : 0.0f;
+}
+
+namespace {
+/// A vector turned by the angle (degrees, anticlockwise).
+Vec2 Turned(Vec2 v, float degrees) {
+    if (degrees == 0.0f) return v;
+    const float r = degrees * kDegToRad, c = std::cos(r), s = std::sin(r);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
+}  // namespace
+
 Vec2 Camera::ScreenToWorld(Vec2 screen) const {
     float h = static_cast<float>(Screen::Height()), w = static_cast<float>(Screen::Width());
     float unitsPerPixel = 2.0f * orthographicSize / h;
     return Center() +
-           Vec2{(screen.x - w * 0.5f) * unitsPerPixel, (screen.y - h * 0.5f) * unitsPerPixel};
+           Turned({(screen.x - w * 0.5f) * unitsPerPixel, (screen.y - h * 0.5f) * unitsPerPixel},
+                  Turn());
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
@@ -254,7 +273,7 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
 Vec2 Camera::WorldToScreen(Vec2 world) const {
     float h = static_cast<float>(Screen::Height()), w = static_cast<float>(Screen::Width());
     float pixelsPerUnit = h / (2.0f * orthographicSize);
-    Vec2 d = world - Center();
+    Vec2 d = Turned(world - Center(), -Turn());
     return {w * 0.5f + d.x * pixelsPerUnit, h * 0.5f + d.y * pixelsPerUnit};
 }
 
@@ -319,8 +338,12 @@ Frame2D CachedFrame(const GameObject& o, detail::FrameCache& c) {
 struct View {
     Vec2 center;
     float ppu, halfW, halfH, height;
+    // The camera's turn as a rotation of world offsets (cos, sin of minus its angle), with the
+    // scale folded in.
+    float c = 1, s = 0;
     Vec2 ToPixels(Vec2 w) const {
-        return {halfW + (w.x - center.x) * ppu, height - (halfH + (w.y - center.y) * ppu)};
+        const float dx = w.x - center.x, dy = w.y - center.y;
+        return {halfW + (c * dx - s * dy) * ppu, height - (halfH + (s * dx + c * dy) * ppu)};
     }
 };
 }  // namespace
@@ -333,6 +356,10 @@ const DrawList& Renderer::BuildDrawList() {
         float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
         View view{cam->Object().Position().XY(),
                   h / (2.0f * std::max(1e-4f, cam->orthographicSize)), w * 0.5f, h * 0.5f, h};
+        if (const float turn = cam->Turn(); turn != 0.0f) {
+            view.c = std::cos(-turn * kDegToRad);
+            view.s = std::sin(-turn * kDegToRad);
+        }
         const float margin = 2;
         auto offscreen = [&](const Vec2* px, size_t n) {
             float minX = px[0].x, maxX = px[0].x, minY = px[0].y, maxY = px[0].y;

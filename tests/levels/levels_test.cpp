@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "Audio/SoundManager.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelData.h"
@@ -142,6 +144,58 @@ TEST_P(Levels, DoubleTapLightsAreMarked) {
             }
         }
     }
+}
+
+// On an upright phone or tablet the city turns a quarter: every light shows on screen, its mark
+// upright, and a tap where a person sees it (a little off its centre, held a moment) turns it,
+// so no light lies off screen or under the HUD.
+TEST_P(Levels, UprightScreensShowAndTakeEveryLight) {
+    struct Size {
+        int w, h;
+    };
+    for (Size size : {Size{390, 844}, Size{720, 1280}, Size{768, 1024}}) {
+        SCOPED_TRACE(fmt::format("{}x{}", size.w, size.h));
+        engine::Screen::SetSize(size.w, size.h);
+        E().LoadSceneNow(GetParam());
+        Frames(2);
+        std::vector<Veloran::GoalScreen*> goals = E().FindAll<Veloran::GoalScreen>();
+        ASSERT_EQ(goals.size(), 1u);
+        goals[0]->StartGame();
+        Frames(40);
+        engine::Camera* cam = engine::Camera::Main();
+        ASSERT_NE(cam, nullptr);
+        EXPECT_NEAR(engine::Mathf::DeltaAngle(cam->Turn(), 90), 0, 0.01f);
+        // The HUD's bar along the top: lights must show below it.
+        float below = static_cast<float>(size.h);
+        for (engine::RectTransform* rt : E().FindAll<engine::RectTransform>())
+            if (engine::UIRect r; rt->Object().Name() == "TopBar" && rt->ScreenRect(r))
+                below = std::min(below, r.min.y);
+        EXPECT_LT(below, size.h);
+        const std::vector<Veloran::TrafficLight*> lights = E().FindAll<Veloran::TrafficLight>();
+        ASSERT_FALSE(lights.empty());
+        for (Veloran::TrafficLight* light : lights) {
+            const std::string name = light->Object().Name();
+            const engine::Vec2 at = cam->WorldToScreen(light->Object().Position().XY());
+            EXPECT_TRUE(at.x > 0 && at.x < size.w && at.y > 0 && at.y < below)
+                << name << " at " << at.x << ", " << at.y << " (the HUD from " << below << ")";
+            if (light->OnlyDoubleTapMode()) {
+                const engine::GameObject* badge = light->DoubleTapBadge.Get();
+                ASSERT_NE(badge, nullptr);
+                EXPECT_NEAR(engine::Mathf::DeltaAngle(badge->Rotation(), cam->Turn()), 0, 0.01f)
+                    << name;
+                continue;
+            }
+            const Veloran::TrafficLight::State before = light->CurrentState();
+            const engine::Vec2 tap = at + engine::Vec2{3, -2};
+            E().Input().QueuePointerDown(tap);
+            Frames(6);
+            E().Input().QueuePointerUp(tap);
+            Frames(2);
+            EXPECT_NE(light->CurrentState(), before) << name << " did not take the tap";
+            Frames(60);
+        }
+    }
+    engine::Screen::SetSize(1280, 720);
 }
 
 TEST_P(Levels, StartedLevelSpawnsCarsWithoutErrors) {

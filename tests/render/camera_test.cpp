@@ -51,6 +51,32 @@ INSTANTIATE_TEST_SUITE_P(Aspects, CameraTest,
                          ::testing::Values(Aspect{1280, 720}, Aspect{720, 1280}, Aspect{1000, 1000},
                                            Aspect{2400, 1080}));
 
+// A camera turned a quarter shows the world turned the other way: the world's right lies below
+// the centre, its top to the right; screen and world points still convert both ways.
+TEST(CameraTurn, AQuarterTurnShowsTheWorldTurnedAndConvertsBothWays) {
+    Engine e;
+    Screen::SetSize(400, 800);
+    GameObject* o = e.CreateObject("cam");
+    o->SetPosition(Vec3(1, 2, -10));
+    Camera* cam = o->AddComponent<Camera>();
+    cam->orthographicSize = 10;  // 40 pixels per unit
+    o->SetRotation(90);
+    EXPECT_FLOAT_EQ(cam->Turn(), 90);
+    EXPECT_FLOAT_EQ(Camera::UprightRotation(), 90);
+    const Vec2 right = cam->WorldToScreen({3, 2});  // two units right of the centre
+    EXPECT_NEAR(right.x, 200, 1e-3);
+    EXPECT_NEAR(right.y, 400 - 80, 1e-3);
+    const Vec2 up = cam->WorldToScreen({1, 3});  // one unit above it
+    EXPECT_NEAR(up.x, 200 + 40, 1e-3);
+    EXPECT_NEAR(up.y, 400, 1e-3);
+    for (Vec2 p : {Vec2{0, 0}, Vec2{17, 430}, Vec2{399, 3}, Vec2{100, 720}}) {
+        Vec2 back = cam->WorldToScreen(cam->ScreenToWorld(p));
+        EXPECT_NEAR(back.x, p.x, 1e-2);
+        EXPECT_NEAR(back.y, p.y, 1e-2);
+    }
+    Screen::SetSize(1280, 720);
+}
+
 TEST(CameraMain, PrefersTaggedEnabledCamera) {
     Engine e;
     EXPECT_EQ(Camera::Main(), nullptr);

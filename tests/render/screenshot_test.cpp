@@ -223,6 +223,31 @@ TEST(Screenshot, AnImageOverTheWholeFrameColoursEveryPixel) {
     }
 }
 
+// A turned camera draws what its conversions say: a red square right of the camera's centre is
+// drawn below the frame's centre, and the pixel there converts back to the square.
+TEST(Screenshot, ATurnedCameraDrawsWhereItsConversionsPoint) {
+    Engine e;
+    Renderer& r = e.AddSystem<Renderer>(CreateHeadlessBackend(180, 320));
+    GameObject* cam = e.CreateObject("camera");
+    cam->SetTag("MainCamera");
+    cam->SetRotation(90);
+    Camera* camera = cam->AddComponent<Camera>();
+    camera->orthographicSize = 8;  // 20 pixels per unit
+    camera->backgroundColor = Color::Black();
+    GameObject* o = e.CreateObject("sq");
+    o->SetPosition(Vec2{4, 0});
+    auto* sr = o->AddComponent<SpriteRenderer>(SpriteLibrary::Get().WhiteSquare(), 0);
+    sr->color = {1, 0, 0, 1};
+    auto frame = r.CaptureFrame();
+    ASSERT_TRUE(frame);
+    // Rows run top down: four units right of the centre is 80 pixels below it.
+    EXPECT_TRUE(Near(frame->PixelAt(90, 160 + 80), {1, 0, 0})) << Str(frame->PixelAt(90, 240));
+    EXPECT_TRUE(Near(frame->PixelAt(90 + 80, 160), {0, 0, 0}));
+    const Vec2 world = camera->ScreenToWorld({90, 320 - 240});
+    EXPECT_NEAR(world.x, 4, 0.05f);
+    EXPECT_NEAR(world.y, 0, 0.05f);
+}
+
 // A tall sprite whose four quarters have their own colours, turned to every right angle and
 // one odd one: each quarter lands where the turn puts it and nothing is squashed.
 TEST(Screenshot, TurnedSpritesAreDrawnTurned) {

@@ -24,6 +24,10 @@ TILE = (6.0, 7.0)  # the map art is cut into tiles of this size
 # Lights, junctions and lane ends must show on a 16:9 landscape screen, clear of the HUD band
 # along the top (2.9 units) and of the screen edges (the camera shows 28.4 x 16 units at size 8).
 PLAY_AREA = (-12.8, -7.2, 12.8, 4.9)
+# On an upright screen the camera turns the map a quarter; the play area's long side and a
+# margin stay on screen below the HUD, which covers this fraction of the screen's height.
+UPRIGHT_REACH = PLAY_AREA[2] + 0.6
+UPRIGHT_HUD_BAND = 0.11
 QUEUE_ROOM = 6.0  # room for a queue of five cars between a bridge end and the next light
 RAIL_BED = "#a39a8c"
 RAIL_SLEEPER = "#7d6e5d"
@@ -260,6 +264,11 @@ def deg(d):
     return math.degrees(math.atan2(d[1], d[0]))
 
 
+def hex_color(text):
+    """'#rrggbb' as the [r, g, b, 1] floats of a colour field."""
+    return [round(int(text[i:i + 2], 16) / 255, 4) for i in (1, 3, 5)] + [1]
+
+
 def in_play(p, margin=0.0):
     x0, y0, x1, y1 = PLAY_AREA
     return x0 + margin <= p[0] <= x1 - margin and y0 + margin <= p[1] <= y1 - margin
@@ -300,7 +309,13 @@ def build(desc, content, n):
         sc.add({"template": t, "name": name})
     sc.add({"name": "Main Camera", "tag": "MainCamera",
             "transform": {"position": [0, 0, -10]},
-            "components": [{"type": "Camera", "orthographicSize": desc.get("camera", 8)}]})
+            # On an upright screen the camera turns the map a quarter so the whole city shows.
+            # beyond the painted map (an upright tablet shows more than its height) lies ground
+            "components": [{"type": "Camera", "orthographicSize": desc.get("camera", 8),
+                            "backgroundColor": hex_color(theme["ground"])},
+                           # the lights' part of the map clear of the HUD's band on top
+                           {"type": "TurnUpright", "reach": UPRIGHT_REACH,
+                            "topBand": UPRIGHT_HUD_BAND}]})
 
     ground, bridge = [], []
     paint_ground(desc, theme, roads, junctions, rng, ground, bridge)

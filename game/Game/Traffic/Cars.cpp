@@ -271,8 +271,10 @@ void Cars::Update() {
             _timer1.Update();
         }
     }
-    if (engine::GameObject* icon = Icon())
-        if (icon->Rotation() != 0.0f) icon->SetRotation(0);
+    if (engine::GameObject* icon = Icon()) {
+        const float upright = engine::Camera::UprightRotation();
+        if (icon->Rotation() != upright) icon->SetRotation(upright);
+    }
 }
 
 void Cars::OnTimer1Finished() {

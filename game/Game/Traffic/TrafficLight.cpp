@@ -33,13 +33,21 @@ void TrafficLight::Start() {
     ShowDoubleTapBadge();
 }
 
+void TrafficLight::Update() {
+    if (!_onlyDoubleTapMode) return;
+    engine::GameObject* badge = DoubleTapBadge.Get();
+    const float upright = engine::Camera::UprightRotation();
+    if (badge && badge->Rotation() != upright) badge->SetRotation(upright);
+}
+
 void TrafficLight::ShowDoubleTapBadge() {
     engine::GameObject* badge = DoubleTapBadge.Get();
     if (!badge) return;
     badge->SetActive(_onlyDoubleTapMode);
     if (!_onlyDoubleTapMode) return;
     // The light turns with its lane; its mark is read the right way up whatever the turn.
-    if (badge->Rotation() != 0.0f) badge->SetRotation(0);
+    const float upright = engine::Camera::UprightRotation();
+    if (badge->Rotation() != upright) badge->SetRotation(upright);
     engine::SpriteRenderer* mark = badge->GetComponent<engine::SpriteRenderer>();
     const engine::anim::Animator* light = Light.Get();
     const engine::SpriteRenderer* head =

@@ -75,6 +75,8 @@ class TrafficLight : public engine::Behaviour {
 
     void OnCreate() override;
     void Start() override;
+    /// Keeps the badge upright when the camera turns (a window turned on its side).
+    void Update() override;
 
     static void Describe(engine::scene::FieldList<TrafficLight>& f) {
         f.Required("Light", &TrafficLight::Light, "a traffic light needs its Light animator");
