@@ -186,6 +186,10 @@ Material& Graphic::GetMaterial() {
     return *material;
 }
 
+void Image::SetSprite(const std::string& spriteName) {
+    sprite = spriteName.empty() ? nullptr : SpriteLibrary::Get().Load(spriteName);
+}
+
 const TextLayout& Text::Layout(float pixelScale, Vec2 box) {
     static const TextLayout none;
     if (text.empty()) {
