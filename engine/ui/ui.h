@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -93,8 +94,9 @@ class RectTransform : public Component {
     bool ScreenRect(UIRect& out) const;
 };
 
-/// Something drawn on a canvas with a colour; animation colour and alpha tracks write it.
-class Graphic : public Component, public anim::ColorTarget {
+/// Something drawn on a canvas with a colour; animation colour and alpha tracks and colour
+/// tweens write it, material tweens its material's named floats.
+class Graphic : public Component, public anim::ColorTarget, public anim::FloatPropertyTarget {
   public:
     Color color = Color::White();
     /// Takes part in pointer hit tests.
@@ -106,6 +108,10 @@ class Graphic : public Component, public anim::ColorTarget {
 
     Color GetColor() const override { return color; }
     void SetColor(Color c) override { color = c; }
+    /// The material's float (0 without a material).
+    float GetFloat(std::string_view property) const override;
+    /// Sets the float on this graphic's own material (GetMaterial).
+    void SetFloat(std::string_view property, float value) override;
 
   private:
     bool ownsMaterial = false;

@@ -1,5 +1,6 @@
 // The engine's own renderers as animation targets: a SpriteRenderer (its sprite names under its
-// folder), a UI Image and a Text take colour, alpha and sprite tracks without an adapter.
+// folder), a UI Image and a Text take colour, alpha and sprite tracks without an adapter, and
+// a UI graphic its material's floats from tweens.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,6 +11,7 @@
 #include "engine/core/core.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 
 namespace {
@@ -111,6 +113,25 @@ TEST(RendererTargetsSprite, AnEmptyNameClearsTheSprite) {
     im->SetSprite("");
     EXPECT_EQ(r->sprite, nullptr);
     EXPECT_EQ(im->sprite, nullptr);
+}
+
+TEST(RendererTargetsMaterial, TweensMoveTheGraphicsOwnMaterialFloat) {
+    Log::SetStderr(false);
+    Engine e;
+    HeadlessDriver d{e, 60};
+    auto& tweens = e.AddSystem<tween::TweenSystem>();
+    auto shared = std::make_shared<Material>();
+    shared->SetFloat("_Blur", 1);
+    GameObject* o = e.CreateObject("Overlay");
+    auto* image = o->AddComponent<Image>();
+    image->material = shared;
+    EXPECT_FLOAT_EQ(image->GetFloat("_Blur"), 1);
+    tweens.MaterialFloat(*image, "_Blur", 3, 0.5f, {.ease = tween::Ease::Linear});
+    d.RunFor(0.6);
+    EXPECT_FLOAT_EQ(image->GetFloat("_Blur"), 3);
+    EXPECT_FLOAT_EQ(shared->GetFloat("_Blur"), 1);  // the shared material stays as it was
+    EXPECT_NE(image->material, shared);
+    EXPECT_FLOAT_EQ(o->AddComponent<Text>()->GetFloat("_Blur"), 0);  // no material: 0
 }
 
 }  // namespace
