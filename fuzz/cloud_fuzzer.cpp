@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs one pending load to its end; answers what the listeners were told.
-std::optional<bool> CompleteLoad(engine::FolderCloudSave& cloud) {
+std::optional<bool> CompleteLoad(engine::cloud::FolderCloudSave& cloud) {
     std::optional<bool> result;
     const int id = cloud.AddLoadListener([&](bool ok) { result = ok; });
     cloud.Load();
@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path folder = fuzz::ScratchFolder() / "cloud";
     fuzz::ResetFolder(folder / "account");
     fuzz::WriteFile(folder / "account" / "variables.json", input);
-    engine::FolderCloudSave::Options options{(folder / "account").string(),
-                                             (folder / "session.json").string()};
+    engine::cloud::FolderCloudSave::Options options{(folder / "account").string(),
+                                                    (folder / "session.json").string()};
 
-    engine::FolderCloudSave cloud(options);
+    engine::cloud::FolderCloudSave cloud(options);
     cloud.SignIn();
     const std::optional<bool> loaded = CompleteLoad(cloud);
     fuzz::Check(loaded.has_value(), "a load completes within a few frames");
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool saved = cloud.Save();
     fuzz::Check(saved, "a save into a writable folder succeeds");
 
-    engine::FolderCloudSave again(options);
+    engine::cloud::FolderCloudSave again(options);
     fuzz::Check(again.IsSignedIn(), "the signed-in state outlives the process");
     {
         fuzz::Check(CompleteLoad(again) == true, "a saved account loads");

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto clip = engine::AudioClip::Synthesize(fuzz::AsText(data, size), "fuzz", "fuzz input");
+    auto clip =
+        engine::audio::AudioClip::Synthesize(fuzz::AsText(data, size), "fuzz", "fuzz input");
     if (!clip) return 0;
     fuzz::Check(clip->Channels() == 1 || clip->Channels() == 2, "a clip has one or two channels");
     fuzz::Check(clip->SampleRate() > 0 && clip->Frames() >= 0, "a clip has a rate and a length");

@@ -29,7 +29,7 @@ void Put32(std::ofstream& f, uint32_t v) {
     Put16(f, static_cast<uint16_t>(v >> 16));
 }
 
-bool WriteWav(const std::string& path, const engine::AudioClip& clip) {
+bool WriteWav(const std::string& path, const engine::audio::AudioClip& clip) {
     std::ofstream f(path, std::ios::binary);
     if (!f) return false;
     const auto& s = clip.Samples();
@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path recipe(argv[i]);
         auto text = engine::Platform::ReadFile(recipe.string());
         const std::string name = recipe.stem().string();
-        auto clip = text ? engine::AudioClip::Synthesize(*text, name, recipe.string()) : nullptr;
+        auto clip =
+            text ? engine::audio::AudioClip::Synthesize(*text, name, recipe.string()) : nullptr;
         if (!clip) {
             fmt::print(stderr, "{}: cannot read or synthesize\n", recipe.string());
             ++failures;

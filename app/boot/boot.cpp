@@ -53,7 +53,7 @@ std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
     }
     // Every loader reads from the one content folder.
     engine::Resources::SetContentRoot(root);
-    engine::PhysicsSettings::Load(root + "/ProjectSettings/physics.json");
+    engine::physics::PhysicsSettings::Load(root + "/ProjectSettings/physics.json");
 
     auto game = std::make_unique<Game>();
     game->engine = std::make_unique<engine::Engine>();
@@ -62,13 +62,14 @@ std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
 
     // Systems run in the order added: physics steps first, then animation and tweens, then the
     // UI (which reads input and draws above the world), then the renderer.
-    engine::Physics(e);
+    engine::physics::Physics(e);
     e.AddSystem<engine::anim::AnimationSystem>();
     e.AddSystem<engine::tween::TweenSystem>();
     e.AddSystem<engine::pool::ObjectPool>();
-    e.AddSystem<engine::AudioSystem>(options.audioDevice ? engine::AudioBackend::Auto
-                                                         : engine::AudioBackend::Null);
-    e.AddSystem<engine::CloudSystem>(std::make_unique<engine::FolderCloudSave>());
+    e.AddSystem<engine::audio::AudioSystem>(options.audioDevice
+                                                ? engine::audio::AudioBackend::Auto
+                                                : engine::audio::AudioBackend::Null);
+    e.AddSystem<engine::cloud::CloudSystem>(std::make_unique<engine::cloud::FolderCloudSave>());
     engine::Renderer* renderer = nullptr;
     if (options.display == Display::Headless)
         renderer = &e.AddSystem<engine::Renderer>(

@@ -29,7 +29,7 @@ std::string ClassName(const engine::Component& c) {
 }
 
 std::string LayerName(int layer) {
-    std::string name = engine::PhysicsSettings::LayerName(layer);
+    std::string name = engine::physics::PhysicsSettings::LayerName(layer);
     return name.empty() ? std::to_string(layer) : name;
 }
 

@@ -11,15 +11,15 @@
 int main(int argc, char** argv) {
     engine::Platform::ParseCommandLine(argc, argv);
     engine::Engine e;
-    auto& audio = e.AddSystem<engine::AudioSystem>(engine::AudioBackend::Device);
-    engine::ClipRef clip = engine::AudioClips::Get("Audio/tone");
+    auto& audio = e.AddSystem<engine::audio::AudioSystem>(engine::audio::AudioBackend::Device);
+    engine::audio::ClipRef clip = engine::audio::AudioClips::Get("Audio/tone");
     if (!clip) return 1;
     engine::Log::Infof("veloran-tone: {:.2f} s tone, {} Hz, {} channel(s), {}", clip->Length(),
                        clip->SampleRate(), clip->Channels(),
                        audio.HasDevice() ? "audio device" : "no audio device");
 
     engine::GameObject* speaker = e.CreateObject("Speaker");
-    auto* source = speaker->AddComponent<engine::AudioSource>();
+    auto* source = speaker->AddComponent<engine::audio::AudioSource>();
     source->SetClip(clip);
     source->Play();
 

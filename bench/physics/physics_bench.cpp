@@ -185,52 +185,52 @@ void BM_RawBox2D(benchmark::State& state) {
 
 class Driver : public engine::Component {
   public:
-    Driver(b2Vec2 h, float s, std::vector<engine::Collider2D*>& scratch, size_t& found)
+    Driver(b2Vec2 h, float s, std::vector<engine::physics::Collider2D*>& scratch, size_t& found)
         : heading(h), side(s), hits(scratch), total(found) {}
-    void OnCreate() override { body = GetComponent<engine::Rigidbody2D>(); }
+    void OnCreate() override { body = GetComponent<engine::physics::Rigidbody2D>(); }
     void FixedUpdate() override {
-        engine::Rigidbody2D* rb = body.Get();
+        engine::physics::Rigidbody2D* rb = body.Get();
         engine::Vec2 p = rb->Position();
         b2Vec2 v = Steer(b2Vec2(p.x, p.y), heading, side);
         rb->SetVelocity({v.x, v.y});
         engine::Vec2 front = Object().TransformPoint(engine::Vec3(0.9f, 0, 0)).XY();
         total += static_cast<size_t>(
-            engine::Physics().OverlapCircleAll(front, kQueryRadius, mask, hits));
+            engine::physics::Physics().OverlapCircleAll(front, kQueryRadius, mask, hits));
     }
-    void OnTriggerEnter(engine::Collider2D&) override { ++inside; }
-    void OnTriggerLeave(engine::Collider2D&) override { --inside; }
-    void OnContactEnter(const engine::Contact2D&) override { ++contacts; }
-    engine::LayerMask mask;
+    void OnTriggerEnter(engine::physics::Collider2D&) override { ++inside; }
+    void OnTriggerLeave(engine::physics::Collider2D&) override { --inside; }
+    void OnContactEnter(const engine::physics::Contact2D&) override { ++contacts; }
+    engine::physics::LayerMask mask;
 
   private:
-    engine::Ref<engine::Rigidbody2D> body;
+    engine::Ref<engine::physics::Rigidbody2D> body;
     b2Vec2 heading;
     float side;
-    std::vector<engine::Collider2D*>& hits;
+    std::vector<engine::physics::Collider2D*>& hits;
     size_t& total;
     int inside = 0, contacts = 0;
 };
 
 // Builds the scene into a fresh engine.
 std::unique_ptr<engine::Engine> BuildEngineScene(const Layout& l,
-                                                 std::vector<engine::Collider2D*>& scratch,
+                                                 std::vector<engine::physics::Collider2D*>& scratch,
                                                  size_t& found) {
     auto e = std::make_unique<engine::Engine>();
-    const int carLayer = engine::NameToLayer("CarCollisionLayer1");
+    const int carLayer = engine::physics::NameToLayer("CarCollisionLayer1");
     for (size_t i = 0; i < l.cars.size(); ++i) {
         engine::GameObject* car = e->CreateObject("car");
         car->SetTag("Vehicle");
         car->SetLayer(carLayer);
         car->SetPosition(engine::Vec2{l.cars[i].x, l.cars[i].y});
-        car->AddComponent<engine::Rigidbody2D>();
-        car->AddComponent<engine::BoxCollider2D>(engine::Vec2{0.9f, 0.45f});
+        car->AddComponent<engine::physics::Rigidbody2D>();
+        car->AddComponent<engine::physics::BoxCollider2D>(engine::Vec2{0.9f, 0.45f});
         car->AddComponent<Driver>(l.headings[i], l.side, scratch, found)->mask =
-            engine::LayerMask::Of(carLayer);
+            engine::physics::LayerMask::Of(carLayer);
     }
     for (b2Vec2 p : l.areas) {
         engine::GameObject* area = e->CreateObject("area");
         area->SetPosition(engine::Vec2{p.x, p.y});
-        area->AddComponent<engine::BoxCollider2D>(engine::Vec2{3, 3})->SetIsTrigger(true);
+        area->AddComponent<engine::physics::BoxCollider2D>(engine::Vec2{3, 3})->SetIsTrigger(true);
     }
     e->Frame(0);  // first-frame calls
     return e;
@@ -239,9 +239,9 @@ std::unique_ptr<engine::Engine> BuildEngineScene(const Layout& l,
 void BM_EnginePhysics(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const Layout l = MakeLayout(n);
-    engine::PhysicsSettings::Load(std::string(VELORAN_CONTENT_DIR) +
-                                  "/ProjectSettings/physics.json");
-    std::vector<engine::Collider2D*> scratch;
+    engine::physics::PhysicsSettings::Load(std::string(VELORAN_CONTENT_DIR) +
+                                           "/ProjectSettings/physics.json");
+    std::vector<engine::physics::Collider2D*> scratch;
     size_t found = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -50,7 +50,7 @@ Scene Build(int n, const std::shared_ptr<traffic_test::CarTemplate>& tmpl, bool 
     Scene s;
     s.e = std::make_unique<engine::Engine>();
     engine::Engine& e = *s.e;
-    engine::Physics(e);
+    engine::physics::Physics(e);
     e.Random().Seed(3);
 
     auto data = std::make_shared<Veloran::LevelData>();
@@ -59,8 +59,9 @@ Scene Build(int n, const std::shared_ptr<traffic_test::CarTemplate>& tmpl, bool 
     GameObject* gmObj = e.CreateObject("GameManager", nullptr, false);
     auto* gm = gmObj->AddComponent<Veloran::GameManager>();
     gm->levelData = data;
-    gm->VehicleMask = engine::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
-    gm->TrafficLightMask = engine::LayerMaskFromNames({"TrafficLight"});
+    gm->VehicleMask =
+        engine::physics::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
+    gm->TrafficLightMask = engine::physics::LayerMaskFromNames({"TrafficLight"});
     gmObj->SetActive(true);
 
     const float side = std::sqrt(12.0f * static_cast<float>(n));
@@ -83,8 +84,9 @@ Scene Build(int n, const std::shared_ptr<traffic_test::CarTemplate>& tmpl, bool 
         light->SetPosition({side * 0.66f, y, 0});
         light->AddComponent<Veloran::TrafficLight>();
         GameObject* detector = e.CreateObject("Detector", light);
-        engine::SetLayerByName(*detector, "TrafficLight");
-        detector->AddComponent<engine::BoxCollider2D>(Vec2(0.4f, 1.5f))->SetIsTrigger(true);
+        engine::physics::SetLayerByName(*detector, "TrafficLight");
+        detector->AddComponent<engine::physics::BoxCollider2D>(Vec2(0.4f, 1.5f))
+            ->SetIsTrigger(true);
         GameObject* stop = e.CreateObject("Stop", light);
         stop->SetLocalPosition({-0.6f, 0, 0});
         light->GetComponent<Veloran::TrafficLight>()->StopPosition = stop;
@@ -113,8 +115,8 @@ std::shared_ptr<traffic_test::CarTemplate> Template() {
         std::filesystem::create_directories(dir);
         engine::Platform::SetDataFolder(dir.string());
         engine::Log::SetStderr(false);
-        engine::PhysicsSettings::Load(std::string(VELORAN_CONTENT_DIR) +
-                                      "/ProjectSettings/physics.json");
+        engine::physics::PhysicsSettings::Load(std::string(VELORAN_CONTENT_DIR) +
+                                               "/ProjectSettings/physics.json");
         // The cars of the car scenarios, with a slightly smaller box.
         return std::make_shared<traffic_test::CarTemplate>("Car", Vec2(0.9f, 0.45f));
     }();

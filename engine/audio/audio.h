@@ -20,7 +20,7 @@
 
 #include "engine/core/core.h"
 
-namespace engine {
+namespace engine::audio {
 
 /// Decoded audio: interleaved float samples in [-1, 1]. Immutable once made; shared by every
 /// source that plays it.
@@ -205,4 +205,4 @@ class AudioSystem : public EngineSystem {
     void Track(AudioSource* s);
 };
 
-}  // namespace engine
+}  // namespace engine::audio

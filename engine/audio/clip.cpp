@@ -10,7 +10,7 @@
 #include "engine/audio/recipe.h"
 #include "engine/platform/platform.h"
 
-namespace engine {
+namespace engine::audio {
 
 namespace {
 int32_t gNextClipId = -1;
@@ -162,4 +162,4 @@ void Clear() {
 
 }  // namespace AudioClips
 
-}  // namespace engine
+}  // namespace engine::audio

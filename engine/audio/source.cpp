@@ -2,7 +2,7 @@
 
 #include "engine/audio/audio.h"
 
-namespace engine {
+namespace engine::audio {
 
 namespace {
 float gMasterVolume = 1;
@@ -99,4 +99,4 @@ void AudioSource::Register() {
     if (AudioSystem* sys = Engine::Current().FindSystem<AudioSystem>()) sys->Track(this);
 }
 
-}  // namespace engine
+}  // namespace engine::audio

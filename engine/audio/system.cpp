@@ -6,7 +6,7 @@
 
 #include "engine/audio/audio.h"
 
-namespace engine {
+namespace engine::audio {
 
 // ---- SDL device ------------------------------------------------------------------------------
 
@@ -200,4 +200,4 @@ void AudioSystem::Mix(float* out, int frames) {
     }
 }
 
-}  // namespace engine
+}  // namespace engine::audio

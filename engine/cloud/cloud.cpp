@@ -6,7 +6,7 @@
 #include "engine/core/json.h"
 #include "engine/platform/platform.h"
 
-namespace engine {
+namespace engine::cloud {
 
 // ---- CloudSave -------------------------------------------------------------------------------
 
@@ -199,4 +199,4 @@ void FolderCloudSave::Pump() {
 CloudSystem::CloudSystem(std::unique_ptr<CloudSave> p)
     : provider(p ? std::move(p) : std::make_unique<FolderCloudSave>()) {}
 
-}  // namespace engine
+}  // namespace engine::cloud

@@ -15,7 +15,7 @@
 
 #include "engine/core/core.h"
 
-namespace engine {
+namespace engine::cloud {
 
 class CloudSave {
   public:
@@ -125,4 +125,4 @@ class CloudSystem : public EngineSystem {
     std::unique_ptr<CloudSave> provider;
 };
 
-}  // namespace engine
+}  // namespace engine::cloud

@@ -29,11 +29,14 @@
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
 
+namespace engine::physics {
+class Collider2D;
+struct Contact2D;
+}  // namespace engine::physics
+
 namespace engine {
 
 class Engine;
-class Collider2D;
-struct Contact2D;
 struct PointerEvent;
 class RoutineHandle;
 
@@ -85,9 +88,9 @@ class Component {
     virtual void OnDestroy() {}
 
     // Physics callbacks, delivered after each step to every component of the object.
-    virtual void OnTriggerEnter(Collider2D& other) { (void)other; }
-    virtual void OnTriggerLeave(Collider2D& other) { (void)other; }
-    virtual void OnContactEnter(const Contact2D& contact) { (void)contact; }
+    virtual void OnTriggerEnter(physics::Collider2D& other) { (void)other; }
+    virtual void OnTriggerLeave(physics::Collider2D& other) { (void)other; }
+    virtual void OnContactEnter(const physics::Contact2D& contact) { (void)contact; }
 
     // Pointer callbacks from the UI layer.
     virtual void OnPointerEnter(const PointerEvent& e) { (void)e; }

@@ -3,7 +3,7 @@
 
 #include "engine/physics/physics_internal.h"
 
-namespace engine {
+namespace engine::physics {
 namespace {
 
 PhysicsWorld::Impl& World() {
@@ -243,4 +243,4 @@ void CircleCollider2D::SetRadius(float r) {
     ShapeChanged();
 }
 
-}  // namespace engine
+}  // namespace engine::physics

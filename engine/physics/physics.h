@@ -43,16 +43,16 @@
 
 #include "engine/core/core.h"
 
-namespace engine {
+namespace engine::detail {
+struct BodyLink;
+struct ShapeLink;
+}  // namespace engine::detail
+
+namespace engine::physics {
 
 class Rigidbody2D;
 class Collider2D;
 class PhysicsWorld;
-
-namespace detail {
-struct BodyLink;
-struct ShapeLink;
-}  // namespace detail
 
 // ---- layers -----------------------------------------------------------------------------------
 
@@ -335,4 +335,4 @@ PhysicsWorld& Physics(Engine& engine);
 /// The physics world of the current engine.
 PhysicsWorld& Physics();
 
-}  // namespace engine
+}  // namespace engine::physics

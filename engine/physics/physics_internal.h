@@ -20,9 +20,9 @@ namespace engine::detail {
 inline uintptr_t PackHandle(uint32_t slot, uint32_t generation) {
     return static_cast<uintptr_t>((static_cast<uint64_t>(generation) << 32) | slot);
 }
-inline Collider2D* ResolveCollider(uintptr_t packed) {
+inline physics::Collider2D* ResolveCollider(uintptr_t packed) {
     const uint64_t v = static_cast<uint64_t>(packed);
-    return static_cast<Collider2D*>(static_cast<Component*>(
+    return static_cast<physics::Collider2D*>(static_cast<Component*>(
         Resolve(gSlots.components, gSlots.componentCount, static_cast<uint32_t>(v & 0xFFFFFFFFu),
                 static_cast<uint32_t>(v >> 32))));
 }
@@ -33,13 +33,13 @@ inline uintptr_t PackHandle(uint32_t slot, uint32_t generation) {
     if (slot > kHandleSlotMask) return 0;
     return static_cast<uintptr_t>((generation << kHandleSlotBits) | slot);
 }
-inline Collider2D* ResolveCollider(uintptr_t packed) {
+inline physics::Collider2D* ResolveCollider(uintptr_t packed) {
     const uint32_t slot = static_cast<uint32_t>(packed) & kHandleSlotMask;
     const uint32_t generation = static_cast<uint32_t>(packed) >> kHandleSlotBits;
     if (slot == 0 || slot >= gSlots.componentCount) return nullptr;
     const Slot& s = gSlots.components[slot];
     if ((s.generation & (0xFFFFFFFFu >> kHandleSlotBits)) != generation) return nullptr;
-    return static_cast<Collider2D*>(static_cast<Component*>(s.ptr));
+    return static_cast<physics::Collider2D*>(static_cast<Component*>(s.ptr));
 }
 #endif
 
@@ -55,17 +55,17 @@ struct Geometry {
 /// Simulation state of a live Rigidbody2D.
 struct BodyLink {
     b2Body* body = nullptr;
-    uint32_t seenVersion = 0;                // transform version of the object when last synced
-    int32_t listIndex = -1;                  // index in the world's body list
-    std::vector<Ref<Collider2D>> colliders;  // colliders that are part of this body
+    uint32_t seenVersion = 0;  // transform version of the object when last synced
+    int32_t listIndex = -1;    // index in the world's body list
+    std::vector<Ref<physics::Collider2D>> colliders;  // colliders that are part of this body
 };
 
 /// Simulation state of a live collider.
 struct ShapeLink {
     b2Fixture* fixture = nullptr;
-    b2Body* ownBody = nullptr;  // the static body of a collider that has no Rigidbody2D
-    Ref<Rigidbody2D> attached;  // the body it is part of (none when static)
-    uint64_t buildId = 0;       // changes with every build: events of an older shape are stale
+    b2Body* ownBody = nullptr;           // the static body of a collider that has no Rigidbody2D
+    Ref<physics::Rigidbody2D> attached;  // the body it is part of (none when static)
+    uint64_t buildId = 0;  // changes with every build: events of an older shape are stale
     uint32_t seenVersion = 0;
     int32_t staticIndex = -1;  // index in the world's static list
     Vec2 builtScale{1, 1};
@@ -75,7 +75,7 @@ struct ShapeLink {
 
 }  // namespace engine::detail
 
-namespace engine {
+namespace engine::physics {
 
 struct PhysicsWorld::Impl : public b2ContactListener {
     explicit Impl(Engine& e);
@@ -145,4 +145,4 @@ struct PhysicsWorld::Impl : public b2ContactListener {
     bool ShapeOverlapsCircle(b2Fixture* f, b2Vec2 center, float radius) const;
 };
 
-}  // namespace engine
+}  // namespace engine::physics

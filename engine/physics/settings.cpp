@@ -7,7 +7,7 @@
 #include "engine/core/json.h"
 #include "engine/physics/physics.h"
 
-namespace engine {
+namespace engine::physics {
 namespace {
 
 constexpr int kLayers = PhysicsSettings::kLayerCount;
@@ -215,4 +215,4 @@ bool SetLayerByName(GameObject& obj, std::string_view layerName) {
     return true;
 }
 
-}  // namespace engine
+}  // namespace engine::physics

@@ -5,7 +5,7 @@
 
 #include "engine/physics/physics_internal.h"
 
-namespace engine {
+namespace engine::physics {
 namespace {
 
 b2Vec2 ToB2(Vec2 v) {
@@ -783,4 +783,4 @@ PhysicsWorld& Physics() {
     return Physics(Engine::Current());
 }
 
-}  // namespace engine
+}  // namespace engine::physics

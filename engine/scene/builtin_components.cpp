@@ -11,8 +11,11 @@
 #include "engine/spline/spline.h"
 #include "engine/ui/ui.h"
 
-namespace engine {
+namespace engine::physics {
 ENGINE_ENUM(BodyType, Dynamic, Kinematic, Static)
+}  // namespace engine::physics
+
+namespace engine {
 ENGINE_ENUM(TextAlign, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
             LowerLeft, LowerCenter, LowerRight)
 ENGINE_ENUM(Image::FillMethod, None, Horizontal)
@@ -28,29 +31,33 @@ namespace {
 
 // ---- physics ----
 
-void DescribeBody(FieldList<Rigidbody2D>& f) {
-    f.Property("bodyType", &Rigidbody2D::Type, &Rigidbody2D::SetType);
-    f.Property("mass", &Rigidbody2D::Mass, &Rigidbody2D::SetMass);
-    f.Property("linearDrag", &Rigidbody2D::LinearDrag, &Rigidbody2D::SetLinearDrag);
-    f.Property("angularDrag", &Rigidbody2D::AngularDrag, &Rigidbody2D::SetAngularDrag);
-    f.Property("gravityScale", &Rigidbody2D::GravityScale, &Rigidbody2D::SetGravityScale);
-    f.Property("freezeRotation", &Rigidbody2D::FreezeRotation, &Rigidbody2D::SetFreezeRotation);
+void DescribeBody(FieldList<physics::Rigidbody2D>& f) {
+    f.Property("bodyType", &physics::Rigidbody2D::Type, &physics::Rigidbody2D::SetType);
+    f.Property("mass", &physics::Rigidbody2D::Mass, &physics::Rigidbody2D::SetMass);
+    f.Property("linearDrag", &physics::Rigidbody2D::LinearDrag,
+               &physics::Rigidbody2D::SetLinearDrag);
+    f.Property("angularDrag", &physics::Rigidbody2D::AngularDrag,
+               &physics::Rigidbody2D::SetAngularDrag);
+    f.Property("gravityScale", &physics::Rigidbody2D::GravityScale,
+               &physics::Rigidbody2D::SetGravityScale);
+    f.Property("freezeRotation", &physics::Rigidbody2D::FreezeRotation,
+               &physics::Rigidbody2D::SetFreezeRotation);
 }
 
 template <typename C>
 void DescribeCollider(FieldList<C>& f) {
-    f.Property("isTrigger", &Collider2D::IsTrigger, &Collider2D::SetIsTrigger);
-    f.Property("offset", &Collider2D::Offset, &Collider2D::SetOffset);
+    f.Property("isTrigger", &physics::Collider2D::IsTrigger, &physics::Collider2D::SetIsTrigger);
+    f.Property("offset", &physics::Collider2D::Offset, &physics::Collider2D::SetOffset);
 }
 
-void DescribeBox(FieldList<BoxCollider2D>& f) {
+void DescribeBox(FieldList<physics::BoxCollider2D>& f) {
     DescribeCollider(f);
-    f.Property("size", &BoxCollider2D::Size, &BoxCollider2D::SetSize);
+    f.Property("size", &physics::BoxCollider2D::Size, &physics::BoxCollider2D::SetSize);
 }
 
-void DescribeCircle(FieldList<CircleCollider2D>& f) {
+void DescribeCircle(FieldList<physics::CircleCollider2D>& f) {
     DescribeCollider(f);
-    f.Property("radius", &CircleCollider2D::Radius, &CircleCollider2D::SetRadius);
+    f.Property("radius", &physics::CircleCollider2D::Radius, &physics::CircleCollider2D::SetRadius);
 }
 
 // ---- render ----
@@ -160,11 +167,12 @@ void DescribeSpline(FieldList<spline::Spline>& f) {
     f.Field("IsClosed", &spline::Spline::IsClosed);
 }
 
-void DescribeAudio(FieldList<AudioSource>& f) {
-    f.Property("clip", &AudioSource::Clip, &AudioSource::SetClip);
-    f.Property("loop", &AudioSource::Loop, &AudioSource::SetLoop);
-    f.Property("volume", &AudioSource::Volume, &AudioSource::SetVolume);
-    f.Property("playOnCreate", &AudioSource::PlayOnCreate, &AudioSource::SetPlayOnCreate);
+void DescribeAudio(FieldList<audio::AudioSource>& f) {
+    f.Property("clip", &audio::AudioSource::Clip, &audio::AudioSource::SetClip);
+    f.Property("loop", &audio::AudioSource::Loop, &audio::AudioSource::SetLoop);
+    f.Property("volume", &audio::AudioSource::Volume, &audio::AudioSource::SetVolume);
+    f.Property("playOnCreate", &audio::AudioSource::PlayOnCreate,
+               &audio::AudioSource::SetPlayOnCreate);
 }
 
 void RegisterLoaders() {
@@ -193,9 +201,9 @@ void RegisterLoaders() {
             if (!controller) error = "the controller file is broken";
             return controller;
         });
-    RegisterAssetLoader<const AudioClip>(
-        "AudioClip", [](Content&, const std::string& path, std::string& error) -> ClipRef {
-            ClipRef clip = AudioClips::Get(path);
+    RegisterAssetLoader<const audio::AudioClip>(
+        "AudioClip", [](Content&, const std::string& path, std::string& error) -> audio::ClipRef {
+            audio::ClipRef clip = audio::AudioClips::Get(path);
             if (!clip) error = "no such clip or recipe";
             return clip;
         });
@@ -209,9 +217,9 @@ void RegisterBuiltinComponents() {
     done = true;
     RegisterLoaders();
     ComponentRegistry& r = ComponentRegistry::Global();
-    r.Register<Rigidbody2D>("Rigidbody2D", DescribeBody);
-    r.Register<BoxCollider2D>("BoxCollider2D", DescribeBox);
-    r.Register<CircleCollider2D>("CircleCollider2D", DescribeCircle);
+    r.Register<physics::Rigidbody2D>("Rigidbody2D", DescribeBody);
+    r.Register<physics::BoxCollider2D>("BoxCollider2D", DescribeBox);
+    r.Register<physics::CircleCollider2D>("CircleCollider2D", DescribeCircle);
     r.Register<SpriteRenderer>("SpriteRenderer", DescribeSprite);
     r.Register<MeshRenderer>("MeshRenderer", DescribeMesh);
     r.Register<Camera>("Camera", DescribeCamera);
@@ -225,7 +233,7 @@ void RegisterBuiltinComponents() {
     r.Register<SnapScroller>("SnapScroller", DescribeScroller);
     r.Register<anim::Animator>("Animator", DescribeAnimator);
     r.Register<spline::Spline>("Spline", DescribeSpline);
-    r.Register<AudioSource>("AudioSource", DescribeAudio);
+    r.Register<audio::AudioSource>("AudioSource", DescribeAudio);
 }
 
 }  // namespace engine::scene

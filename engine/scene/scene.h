@@ -333,7 +333,7 @@ concept MinMax = requires(T t) {
     t.min = 1.0f;
     t.max = 1.0f;
 };
-// A layer-mask value (engine::LayerMask): authored as a list of layer names, stored in its
+// A layer-mask value (engine::physics::LayerMask): authored as a list of layer names, stored in its
 // 32-bit `value`. The type marks itself with `using AuthoredAsLayerMask = void;`.
 template <typename T>
 concept LayerMaskValue = requires(T t) {

@@ -21,14 +21,14 @@ void Say(const char* text) {
 /// Lets scene and template files name clips by resource path ("Audio/light_green"): the file
 /// <content>/Audio/light_green.wav, else the recipe <content>/Audio/Recipes/light_green.json.
 [[maybe_unused]] const bool kClipLoader = [] {
-    engine::scene::RegisterAssetLoader<const engine::AudioClip>(
+    engine::scene::RegisterAssetLoader<const engine::audio::AudioClip>(
         "AudioClip",
         [](engine::scene::Content& c, const std::string& path,
-           std::string& error) -> std::shared_ptr<const engine::AudioClip> {
+           std::string& error) -> std::shared_ptr<const engine::audio::AudioClip> {
             std::error_code ec;
             const std::string wav = c.Root() + "/" + path + ".wav";
             if (std::filesystem::is_regular_file(wav, ec)) {
-                if (auto clip = engine::AudioClip::LoadWav(wav)) return clip;
+                if (auto clip = engine::audio::AudioClip::LoadWav(wav)) return clip;
                 error = "cannot read the sound file " + wav;
                 return nullptr;
             }
@@ -36,7 +36,8 @@ void Say(const char* text) {
             const std::string recipe =
                 (p.parent_path() / "Recipes" / p.filename()).generic_string() + ".json";
             if (std::optional<std::string> text = c.LoadText(recipe)) {
-                if (auto clip = engine::AudioClip::Synthesize(*text, path, recipe)) return clip;
+                if (auto clip = engine::audio::AudioClip::Synthesize(*text, path, recipe))
+                    return clip;
                 error = "broken sound recipe " + recipe;
                 return nullptr;
             }

@@ -32,7 +32,7 @@ class FadeMusic : public engine::Component {
 
 class SoundManager : public ViruVeveva::Singleton<SoundManager> {
   public:
-    using Clip = engine::ClipRef;
+    using Clip = engine::audio::ClipRef;
 
     // ---- authored clips and values ----
     Clip Music;

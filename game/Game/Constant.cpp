@@ -86,11 +86,11 @@ int Constant::Animations::UI::UI_Cross() {
 // Layer masks: resolved by name once; an unknown name is logged by the physics layer and gives
 // an empty mask.
 uint32_t Constant::LayerMasks::CollisionLayer1() {
-    static const uint32_t mask = engine::LayerMaskFromNames({"CarCollisionLayer1"}).value;
+    static const uint32_t mask = engine::physics::LayerMaskFromNames({"CarCollisionLayer1"}).value;
     return mask;
 }
 uint32_t Constant::LayerMasks::CollisionLayer2() {
-    static const uint32_t mask = engine::LayerMaskFromNames({"CarCollisionLayer2"}).value;
+    static const uint32_t mask = engine::physics::LayerMaskFromNames({"CarCollisionLayer2"}).value;
     return mask;
 }
 

@@ -19,7 +19,7 @@ void TutorialCarTriggerEvent::OnCreate() {
     };
 }
 
-void TutorialCarTriggerEvent::OnTriggerEnter(engine::Collider2D& other) {
+void TutorialCarTriggerEvent::OnTriggerEnter(engine::physics::Collider2D& other) {
     if (!other.Object().CompareTag(Constant::Tags::Vehicle)) return;
     if (call) call();
 }

@@ -18,7 +18,7 @@ class TutorialCarTriggerEvent : public engine::Component {
     engine::Ref<TutorialEventGenerator> Receiver;
 
     void OnCreate() override;
-    void OnTriggerEnter(engine::Collider2D& other) override;
+    void OnTriggerEnter(engine::physics::Collider2D& other) override;
 
     static void Describe(engine::scene::FieldList<TutorialCarTriggerEvent>& f);
 };

@@ -8,10 +8,10 @@ namespace ViruVeveva {
 
 class QuickReference2D {
   public:
-    engine::Ref<engine::Rigidbody2D> rigidBody;
+    engine::Ref<engine::physics::Rigidbody2D> rigidBody;
     engine::Ref<engine::SpriteRenderer> spriteRenderer;
-    engine::Ref<engine::BoxCollider2D> boxCollider;
-    engine::Ref<engine::CircleCollider2D> circleCollider;
+    engine::Ref<engine::physics::BoxCollider2D> boxCollider;
+    engine::Ref<engine::physics::CircleCollider2D> circleCollider;
 
     QuickReference2D() = default;
     explicit QuickReference2D(engine::GameObject& object) { Init(object); }

@@ -12,15 +12,16 @@
 
 namespace audio_test {
 
-inline engine::ClipRef MakeClip(const std::string& name, double seconds = 1.0) {
+inline engine::audio::ClipRef MakeClip(const std::string& name, double seconds = 1.0) {
     std::vector<float> samples(static_cast<size_t>(seconds * 48000), 0.25f);
-    return engine::AudioClip::FromSamples(name, std::move(samples), 48000, 1);
+    return engine::audio::AudioClip::FromSamples(name, std::move(samples), 48000, 1);
 }
 
 class AudioFixture : public ::testing::Test {
   protected:
     engine::Engine e;
-    engine::AudioSystem& audio = e.AddSystem<engine::AudioSystem>(engine::AudioBackend::Null);
+    engine::audio::AudioSystem& audio =
+        e.AddSystem<engine::audio::AudioSystem>(engine::audio::AudioBackend::Null);
     engine::HeadlessDriver driver{e, 60};
 
     AudioFixture() {
@@ -29,7 +30,7 @@ class AudioFixture : public ::testing::Test {
         e.SetSceneLoader([](engine::Engine&, int, const std::string&) { return true; });
         e.LoadSceneNow(0);
     }
-    ~AudioFixture() override { engine::AudioListener::SetVolume(1); }
+    ~AudioFixture() override { engine::audio::AudioListener::SetVolume(1); }
 
     ViruVeveva::Sound::SoundManager& Registry() {
         return ViruVeveva::Sound::SoundManager::Instance();
@@ -40,7 +41,7 @@ class AudioFixture : public ::testing::Test {
         driver.Step();
     }
     static size_t SourceCount(const engine::GameObject& o) {
-        return o.GetComponents<engine::AudioSource>().size();
+        return o.GetComponents<engine::audio::AudioSource>().size();
     }
 };
 

@@ -49,12 +49,12 @@ class DirectorTest : public AudioFixture {
     }
 
     /// The music entry holding `clip` (the slots' ids are the director's own).
-    GameSounds* MusicOf(const engine::ClipRef& clip) {
+    GameSounds* MusicOf(const engine::audio::ClipRef& clip) {
         for (auto& [id, gs] : Registry().MusicEntries())
             if (gs.Clip == clip) return &gs;
         return nullptr;
     }
-    GameSounds* SoundOf(const engine::ClipRef& clip) {
+    GameSounds* SoundOf(const engine::audio::ClipRef& clip) {
         for (auto& [id, gs] : Registry().SoundEntries())
             if (gs.Clip == clip) return &gs;
         return nullptr;
@@ -246,12 +246,12 @@ TEST_F(DirectorTest, LevelEndStopsEverySoundAndPlaysTheStingOfTheStatus) {
     using S = EndGameInfo::EndGameStatus;
     struct Case {
         S status;
-        engine::ClipRef played, silent;
+        engine::audio::ClipRef played, silent;
     };
     const std::vector<Case> cases = {{S::Success, director->Success, director->Failure},
                                      {S::Failure, director->Failure, director->Success},
                                      {S::VIPCrashed, director->Failure, director->Success}};
-    auto* car = e.CreateObject("PoliceCar")->AddComponent<engine::AudioSource>();
+    auto* car = e.CreateObject("PoliceCar")->AddComponent<engine::audio::AudioSource>();
     for (const Case& c : cases) {
         director->OnPoliceCarMove(*car);
         ASSERT_TRUE(Playing(SoundOf(director->Car_Police)));
@@ -267,11 +267,11 @@ TEST_F(DirectorTest, PauseHoldsTheAmbianceAndEverySoundButNotTheMusic) {
     director->StartMusic();
     director->StartAmbiance();
     engine::GameObject* car = e.CreateObject("PoliceCar");
-    auto* carPart = car->AddComponent<engine::AudioSource>();
+    auto* carPart = car->AddComponent<engine::audio::AudioSource>();
     director->OnPoliceCarMove(*carPart);
     director->OnPoliceCarMove(*carPart);  // the same car keeps its one siren
     director->OnCarCrash();
-    EXPECT_EQ(car->GetComponents<engine::AudioSource>().size(), 2u);
+    EXPECT_EQ(car->GetComponents<engine::audio::AudioSource>().size(), 2u);
 
     GameSounds* siren = SoundOf(director->Car_Police);
     ASSERT_NE(siren, nullptr);
@@ -315,20 +315,20 @@ TEST_F(DirectorTest, GameCompletePageSilencesTheMusicForTheJingle) {
 TEST_F(DirectorTest, MutedOnlyAtAMasterVolumeOfExactlyZero) {
     Director::Mute();
     EXPECT_TRUE(Director::Muted());
-    EXPECT_FLOAT_EQ(engine::AudioListener::Volume(), 0.0f);
-    engine::AudioListener::SetVolume(0.001f);
+    EXPECT_FLOAT_EQ(engine::audio::AudioListener::Volume(), 0.0f);
+    engine::audio::AudioListener::SetVolume(0.001f);
     EXPECT_FALSE(Director::Muted());
     Director::SetMuted(true);
     EXPECT_TRUE(Director::Muted());
     Director::SetMuted(false);
-    EXPECT_FLOAT_EQ(engine::AudioListener::Volume(), 1.0f);
+    EXPECT_FLOAT_EQ(engine::audio::AudioListener::Volume(), 1.0f);
 }
 
 TEST_F(DirectorTest, MusicOutlivesTheDirectorsSceneAndItsRunningFade) {
     director->StartMusic();
     director->StartAmbiance();
     engine::GameObject* car = e.CreateObject("PoliceCar");
-    director->OnPoliceCarMove(*car->AddComponent<engine::AudioSource>());
+    director->OnPoliceCarMove(*car->AddComponent<engine::audio::AudioSource>());
     GameSounds* music = MusicOf(director->Music);
     GameSounds* ambiance = MusicOf(director->AmbianceMusic);
     director->FadeOutMusic(4, false);

@@ -52,7 +52,7 @@ TEST_F(RegistryTest, OneShotsOfOneClipOverlapOnOneSource) {
     int b = r.PlaySound(clip, 1);
     EXPECT_EQ(a, b);
     EXPECT_EQ(SourceCount(r.Object()), 1u);
-    engine::AudioSource* s = r.GetAudioSource(a, GameSoundType::Sound);
+    engine::audio::AudioSource* s = r.GetAudioSource(a, GameSoundType::Sound);
     EXPECT_EQ(s->OneShotCount(), 2u);
     EXPECT_TRUE(s->IsPlaying());
     driver.RunFor(0.7);  // the first has ended, the second still sounds
@@ -63,7 +63,7 @@ TEST_F(RegistryTest, OneShotsOfOneClipOverlapOnOneSource) {
 TEST_F(RegistryTest, VolumesClampPerEntryAndMultiplyByCategoryAndMaster) {
     SoundManager& r = Registry();
     int id = r.PlayMusic(MakeClip("song"), 0.8f, true, false);
-    engine::AudioSource* s = r.GetAudioSource(id, GameSoundType::Music);
+    engine::audio::AudioSource* s = r.GetAudioSource(id, GameSoundType::Music);
 
     struct Case {
         float set;
@@ -90,7 +90,7 @@ TEST_F(RegistryTest, VolumesClampPerEntryAndMultiplyByCategoryAndMaster) {
     audio.Mix(out.data(), 480);
     EXPECT_GT(*std::max_element(out.begin(), out.end()), 0.0f);
     SoundManager::SetGlobalVolume(0);
-    EXPECT_FLOAT_EQ(engine::AudioListener::Volume(), 0.0f);
+    EXPECT_FLOAT_EQ(engine::audio::AudioListener::Volume(), 0.0f);
     audio.Mix(out.data(), 480);
     EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f);
     EXPECT_FLOAT_EQ(r.GetVolume(id, GameSoundType::Music), 0.8f);
@@ -115,7 +115,7 @@ TEST_F(RegistryTest, RestartGoesBackToTheBeginningAndPlays) {
     SoundManager& r = Registry();
     int id = r.PlayMusic(MakeClip("song", 4), 1, true, true);
     driver.RunFor(1.5);
-    engine::AudioSource* s = r.GetAudioSource(id, GameSoundType::Music);
+    engine::audio::AudioSource* s = r.GetAudioSource(id, GameSoundType::Music);
     EXPECT_GT(s->Time(), 1.0);
     r.PauseMusic(id);
     r.RestartMusic(id);
@@ -161,7 +161,7 @@ TEST_F(RegistryTest, SceneChangeDeletesEveryEntryButPersistentMusic) {
     int jingle = r.PlayMusic(MakeClip("jingle", 10), 0.6f, true, false);
     e.Destroy(gone);  // a host gone before the change takes its source along
     driver.RunFor(1);
-    engine::AudioSource* songSource = r.GetAudioSource(song, GameSoundType::Music);
+    engine::audio::AudioSource* songSource = r.GetAudioSource(song, GameSoundType::Music);
     const double before = songSource->Time();
 
     ChangeScene();
@@ -183,8 +183,8 @@ TEST_F(RegistryTest, PairsWhoseIdTextsCoincideGetTheirOwnEntries) {
     // "{clip}{host}": clip -b on host "1x" and clip -(10b+1) on host x give the same text.
     auto b = MakeClip("b");
     const int32_t bId = -b->InstanceId();
-    engine::ClipRef a;
-    std::vector<engine::ClipRef> spare;
+    engine::audio::ClipRef a;
+    std::vector<engine::audio::ClipRef> spare;
     while (!a || -a->InstanceId() < bId * 10 + 1) {
         a = MakeClip("a", 0.01);
         spare.push_back(a);

@@ -26,7 +26,7 @@ TEST(SoundSet, EveryRecipeSynthesizesWithoutWarningsAndPeaksBelowMinusOneDecibel
         const std::string name = entry.path().stem().string();
         auto text = engine::Platform::ReadFile(entry.path().string());
         ASSERT_TRUE(text) << name;
-        auto clip = engine::AudioClip::Synthesize(*text, name, name);
+        auto clip = engine::audio::AudioClip::Synthesize(*text, name, name);
         ASSERT_TRUE(clip) << name;
         float peak = 0;
         for (float v : clip->Samples()) peak = std::max(peak, std::fabs(v));

@@ -16,9 +16,9 @@ class Crossing : public VehicleScene {
         GameObject* root = e.CreateObject("Crossing", parent, false);
         GameObject* train = e.CreateObject("Train", root);
         train->SetTag("ExtraVehicle");
-        engine::SetLayerByName(*train, "Train");
-        train->AddComponent<engine::Rigidbody2D>(engine::BodyType::Kinematic);
-        train->AddComponent<engine::BoxCollider2D>(Vec2(4, 1));
+        engine::physics::SetLayerByName(*train, "Train");
+        train->AddComponent<engine::physics::Rigidbody2D>(engine::physics::BodyType::Kinematic);
+        train->AddComponent<engine::physics::BoxCollider2D>(Vec2(4, 1));
         GameObject* start = e.CreateObject("StartPoint", root);
         start->SetLocalPosition({-9, 0, 0});
         GameObject* end = e.CreateObject("EndPoint", root);

@@ -22,10 +22,10 @@ class Trams : public VehicleScene {
         for (int i = 0; i < parts; ++i) {
             GameObject* p = e.CreateObject("Part" + std::to_string(i), root);
             p->SetTag("ExtraVehicle");
-            engine::SetLayerByName(*p, "Tram");
+            engine::physics::SetLayerByName(*p, "Tram");
             p->SetPosition({50, 50, 0});
-            p->AddComponent<engine::Rigidbody2D>(engine::BodyType::Kinematic);
-            p->AddComponent<engine::BoxCollider2D>(Vec2(1.6f, 0.6f));
+            p->AddComponent<engine::physics::Rigidbody2D>(engine::physics::BodyType::Kinematic);
+            p->AddComponent<engine::physics::BoxCollider2D>(Vec2(1.6f, 0.6f));
         }
         auto* t = root->AddComponent<Tram>();
         t->path = &track;

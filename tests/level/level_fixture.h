@@ -102,14 +102,16 @@ class World {
             if (build) build(e, index);
             return true;
         });
-        cloud = &static_cast<engine::FolderCloudSave&>(
-            engine.AddSystem<engine::CloudSystem>(std::make_unique<engine::FolderCloudSave>())
+        cloud = &static_cast<engine::cloud::FolderCloudSave&>(
+            engine
+                .AddSystem<engine::cloud::CloudSystem>(
+                    std::make_unique<engine::cloud::FolderCloudSave>())
                 .Cloud());
     }
 
     engine::Engine engine;
     engine::HeadlessDriver driver{engine, 50};
-    engine::FolderCloudSave* cloud = nullptr;
+    engine::cloud::FolderCloudSave* cloud = nullptr;
     std::function<void(engine::Engine&, int)> build;
 };
 

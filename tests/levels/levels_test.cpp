@@ -71,7 +71,7 @@ class Levels : public ::testing::TestWithParam<int> {
 
 /// One level end area ("RoadEnd") near a point.
 bool RoadEndNear(engine::Engine& e, engine::Vec2 p) {
-    for (engine::BoxCollider2D* box : e.FindAll<engine::BoxCollider2D>())
+    for (engine::physics::BoxCollider2D* box : e.FindAll<engine::physics::BoxCollider2D>())
         if (box->Object().CompareTag("RoadEnd") &&
             engine::Vec2::Distance(box->Object().Position().XY(), p) < 3.0f)
             return true;
@@ -103,7 +103,8 @@ TEST_P(Levels, LoadsWithWhatALevelNeeds) {
         ASSERT_NE(s, nullptr) << p->Object().Name();
         EXPECT_TRUE(RoadEndNear(E(), s->GetPosition(0).XY())) << p->Object().Name() << " start";
         EXPECT_TRUE(RoadEndNear(E(), s->GetPosition(1).XY())) << p->Object().Name() << " end";
-        EXPECT_GE(p->Object().GetComponentsInChildren<engine::CircleCollider2D>(true).size(), 1u)
+        EXPECT_GE(
+            p->Object().GetComponentsInChildren<engine::physics::CircleCollider2D>(true).size(), 1u)
             << p->Object().Name() << " has no fullness probe";
     }
     EXPECT_GE(counting, 1);
@@ -165,7 +166,7 @@ TEST_P(Levels, StartedLevelSpawnsCarsWithoutErrors) {
 /// Remembers the frame of a car's last contact with another body.
 class ContactProbe : public engine::Behaviour {
   public:
-    void OnContactEnter(const engine::Contact2D&) override { lastContact = frame; }
+    void OnContactEnter(const engine::physics::Contact2D&) override { lastContact = frame; }
     static inline int64_t frame = 0;
     int64_t lastContact = -1;
 };

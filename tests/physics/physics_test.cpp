@@ -11,6 +11,7 @@
 #include "engine/physics/physics.h"
 
 using namespace engine;
+using namespace engine::physics;
 
 namespace {
 

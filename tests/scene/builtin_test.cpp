@@ -8,6 +8,8 @@
 namespace scenetest {
 namespace {
 
+using namespace engine::physics;
+
 TEST(BuiltinComponents, LoadThroughFieldsAndSetters) {
     scene::RegisterBuiltinComponents();
     TempContent content;

@@ -5,6 +5,8 @@
 namespace scenetest {
 namespace {
 
+using namespace engine::physics;
+
 /// A component the registry does not know; a copy leaves it out.
 class Unlisted : public Component {};
 

@@ -10,6 +10,7 @@
 #include "temp_folder.h"
 
 using namespace engine;
+using namespace engine::audio;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "temp_folder.h"
 
 using namespace engine;
+using namespace engine::cloud;
 using services_test::TempFolder;
 
 namespace {

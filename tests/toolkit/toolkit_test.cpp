@@ -207,8 +207,8 @@ namespace {
 TEST(QuickReference2D, TakesTheComponentsOfItsObjectOrNone) {
     engine::Engine e;
     engine::GameObject* o = e.CreateObject("car");
-    auto* body = o->AddComponent<engine::Rigidbody2D>();
-    auto* box = o->AddComponent<engine::BoxCollider2D>();
+    auto* body = o->AddComponent<engine::physics::Rigidbody2D>();
+    auto* box = o->AddComponent<engine::physics::BoxCollider2D>();
     ViruVeveva::QuickReference2D qr(*o);
     EXPECT_EQ(qr.rigidBody.Get(), body);
     EXPECT_EQ(qr.boxCollider.Get(), box);

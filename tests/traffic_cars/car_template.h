@@ -24,9 +24,9 @@ class CarTemplate final : public engine::Template {
     engine::GameObject* Build(engine::Engine& e, engine::GameObject* parent) const override {
         engine::GameObject* car = e.CreateObject(name, parent);
         car->SetTag("Vehicle");
-        engine::SetLayerByName(*car, "CarCollisionLayer1");
-        car->AddComponent<engine::Rigidbody2D>(engine::BodyType::Dynamic);
-        car->AddComponent<engine::BoxCollider2D>(size);
+        engine::physics::SetLayerByName(*car, "CarCollisionLayer1");
+        car->AddComponent<engine::physics::Rigidbody2D>(engine::physics::BodyType::Dynamic);
+        car->AddComponent<engine::physics::BoxCollider2D>(size);
         car->AddComponent<engine::SpriteRenderer>();
         engine::GameObject* icon = e.CreateObject("Status", car);
         icon->SetLocalScale({3, 3, 3});

@@ -42,9 +42,9 @@ TEST_F(AuthoredCars, TemplatesBuildDrivableCars) {
         ASSERT_NE(c, nullptr);
         EXPECT_FALSE(c->Enabled()) << "stored disabled: the reset runs at spawn";
         EXPECT_TRUE(car->CompareTag("Vehicle"));
-        EXPECT_EQ(car->Layer(), engine::NameToLayer("CarCollisionLayer1"));
+        EXPECT_EQ(car->Layer(), engine::physics::NameToLayer("CarCollisionLayer1"));
         ASSERT_NE(c->Body(), nullptr);
-        EXPECT_EQ(c->Body()->Type(), engine::BodyType::Dynamic);
+        EXPECT_EQ(c->Body()->Type(), engine::physics::BodyType::Dynamic);
         EXPECT_EQ(c->Body()->LinearDrag(), 0.0f) << "a coasting car must reach its end area";
         ASSERT_NE(c->BodyCollider(), nullptr);
         EXPECT_NEAR(c->Size(), c->BodyCollider()->Size().x * 0.5f + 0.1f, 1e-6f);
@@ -105,7 +105,7 @@ TEST_F(AuthoredCars, StatusPicturesAreToldApartAtPhoneSize) {
         Cars* c = o->GetComponent<Cars>();
         c->SetEnabled(true);
         c->BodySprite()->color.a = 0;  // the icon alone
-        c->Body()->SetType(engine::BodyType::Kinematic);
+        c->Body()->SetType(engine::physics::BodyType::Kinematic);
         cars.push_back(c);
     }
     Step();
@@ -158,8 +158,9 @@ TEST_F(AuthoredCars, LevelOfAuthoredCarsSpawnsDrivesAndShowsItsIcons) {
     GameObject* o = e.CreateObject("GameManager", nullptr, false);
     gm = o->AddComponent<GameManager>();
     gm->levelData = data;
-    gm->VehicleMask = engine::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
-    gm->TrafficLightMask = engine::LayerMaskFromNames({"TrafficLight"});
+    gm->VehicleMask =
+        engine::physics::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
+    gm->TrafficLightMask = engine::physics::LayerMaskFromNames({"TrafficLight"});
     o->AddComponent<Veloran::RandomiseCarType>();
     o->SetActive(true);
     Path& lane = ChildLane({0, 0}, Vec2(1, 0), {.probe = false, .length = 30, .controlled = true});

@@ -209,10 +209,10 @@ TEST_F(Driving, ChangeAreasMoveTheCarOntoTheBridgeAndBack) {
     EXPECT_EQ(car->BodySprite()->sortingOrder, Veloran::Constant::LayerOrder::Car_Bridge);
     EXPECT_EQ(car->Object().Child(0)->GetComponent<engine::SpriteRenderer>()->sortingOrder,
               Veloran::Constant::LayerOrder::Status_Bridge);
-    EXPECT_EQ(car->Object().Layer(), engine::NameToLayer("CarCollisionLayer2"));
+    EXPECT_EQ(car->Object().Layer(), engine::physics::NameToLayer("CarCollisionLayer2"));
     RunFor(2.0);  // over the second
     EXPECT_EQ(car->BodySprite()->sortingOrder, Veloran::Constant::LayerOrder::Car_Road);
-    EXPECT_EQ(car->Object().Layer(), engine::NameToLayer("CarCollisionLayer1"));
+    EXPECT_EQ(car->Object().Layer(), engine::physics::NameToLayer("CarCollisionLayer1"));
 }
 
 TEST_F(Driving, BackgroundCarNeverLooksAhead) {

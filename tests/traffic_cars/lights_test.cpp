@@ -24,18 +24,19 @@ class AtLights : public TrafficScene {
         light->SetPosition({at, 0, 0});
         auto* tl = light->AddComponent<TrafficLight>();
         GameObject* detector = e.CreateObject("Detector", light);
-        engine::SetLayerByName(*detector, "TrafficLight");
-        detector->AddComponent<engine::BoxCollider2D>(Vec2(0.4f, 1.5f))->SetIsTrigger(true);
+        engine::physics::SetLayerByName(*detector, "TrafficLight");
+        detector->AddComponent<engine::physics::BoxCollider2D>(Vec2(0.4f, 1.5f))
+            ->SetIsTrigger(true);
         GameObject* stop = e.CreateObject("Stop", light);
         stop->SetLocalPosition({-0.6f, 0, 0});
         tl->StopPosition = stop;
         GameObject* center = e.CreateObject("Center", light);
         center->SetTag("TrafficLight_Center");
-        center->AddComponent<engine::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
+        center->AddComponent<engine::physics::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
         GameObject* leave = e.CreateObject("Leave", light);
         leave->SetTag("TrafficLight_Leave");
         leave->SetLocalPosition({1.5f, 0, 0});
-        leave->AddComponent<engine::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
+        leave->AddComponent<engine::physics::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
         light->SetActive(true);
         return *tl;
     }

@@ -217,7 +217,7 @@ TEST_F(Crashes, PushTakesTheContactPointInTheCarsOwnFrame) {
     a->Body()->SetRotation(0);
     a->Body()->SetVelocity({0, 0});
     a->Body()->SetAngularVelocity(0);
-    engine::Contact2D contact;
+    engine::physics::Contact2D contact;
     contact.collider = a->BodyCollider();
     contact.rigidbody = a->Body();
     contact.otherCollider = b->BodyCollider();

@@ -42,10 +42,10 @@ using Veloran::Path;
 /// director played it (one-shots on the registry, looped sounds on the cars).
 class AudioProbe {
   public:
-    engine::ClipRef WaitTimer = Make("wait"), Angry = Make("angry"), Crash = Make("crash"),
-                    PoliceHit = Make("police_hit"), Police = Make("police"),
-                    ReachedEnd = Make("reached_end"), WhiteEnter = Make("white_enter"),
-                    WhitePass = Make("white_pass"), CrashClean = Make("crash_clean");
+    engine::audio::ClipRef WaitTimer = Make("wait"), Angry = Make("angry"), Crash = Make("crash"),
+                           PoliceHit = Make("police_hit"), Police = Make("police"),
+                           ReachedEnd = Make("reached_end"), WhiteEnter = Make("white_enter"),
+                           WhitePass = Make("white_pass"), CrashClean = Make("crash_clean");
 
     void Install(engine::Engine& e) {
         GameObject* o = e.CreateObject("SoundManager", nullptr, false);
@@ -62,25 +62,27 @@ class AudioProbe {
         o->SetActive(true);
     }
     /// One-shots of `clip` so far (the clips are long enough to keep sounding).
-    static size_t Plays(const engine::ClipRef& clip) {
+    static size_t Plays(const engine::audio::ClipRef& clip) {
         size_t n = 0;
         for (const auto& [id, entry] : ViruVeveva::Sound::SoundManager::Instance().SoundEntries())
             if (entry.Clip == clip)
-                if (engine::AudioSource* src = entry.AudioSource.Get()) n += src->OneShotCount();
+                if (engine::audio::AudioSource* src = entry.AudioSource.Get())
+                    n += src->OneShotCount();
         return n;
     }
     /// Whether `clip` sounds in a loop on `host`.
-    static bool LoopsOn(const engine::ClipRef& clip, const GameObject& host) {
+    static bool LoopsOn(const engine::audio::ClipRef& clip, const GameObject& host) {
         for (const auto& [id, entry] : ViruVeveva::Sound::SoundManager::Instance().SoundEntries())
             if (entry.Clip == clip && entry.AttachedTo() == &host && entry.Loop())
-                if (engine::AudioSource* src = entry.AudioSource.Get())
+                if (engine::audio::AudioSource* src = entry.AudioSource.Get())
                     if (src->IsPlaying()) return true;
         return false;
     }
 
   private:
-    static engine::ClipRef Make(const char* name) {
-        return engine::AudioClip::FromSamples(name, std::vector<float>(8000 * 30, 0.0f), 8000, 1);
+    static engine::audio::ClipRef Make(const char* name) {
+        return engine::audio::AudioClip::FromSamples(name, std::vector<float>(8000 * 30, 0.0f),
+                                                     8000, 1);
     }
 };
 
@@ -105,7 +107,7 @@ class TrafficScene : public ::testing::Test {
         engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::Log::SetStderr(false);
-        engine::Physics(e);
+        engine::physics::Physics(e);
         e.Random().Seed(7);
         audio.Install(e);
         main = std::make_shared<CarTemplate>("CarMain");
@@ -137,8 +139,9 @@ class TrafficScene : public ::testing::Test {
         GameObject* o = e.CreateObject("GameManager", nullptr, false);
         gm = o->AddComponent<GameManager>();
         gm->levelData = data;
-        gm->VehicleMask = engine::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
-        gm->TrafficLightMask = engine::LayerMaskFromNames({"TrafficLight"});
+        gm->VehicleMask =
+            engine::physics::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
+        gm->TrafficLightMask = engine::physics::LayerMaskFromNames({"TrafficLight"});
         gm->BlackCarsColor = engine::Color(0.2f, 0.2f, 0.2f, 1);
         randomiser = o->AddComponent<Veloran::RandomiseCarType>();
         o->SetActive(true);
@@ -185,15 +188,15 @@ class TrafficScene : public ::testing::Test {
     void AddProbe(GameObject& lane, Vec2 local) {
         GameObject* probe = e.CreateObject("Probe", &lane);
         probe->SetLocalPosition(Vec3(local));
-        engine::SetLayerByName(*probe, "LaneProbe");
-        probe->AddComponent<engine::CircleCollider2D>(0.4f)->SetIsTrigger(true);
+        engine::physics::SetLayerByName(*probe, "LaneProbe");
+        probe->AddComponent<engine::physics::CircleCollider2D>(0.4f)->SetIsTrigger(true);
     }
 
     GameObject* Area(const char* tag, Vec2 at, Vec2 size) {
         GameObject* a = e.CreateObject(tag);
         a->SetTag(tag);
         a->SetPosition(Vec3(at));
-        a->AddComponent<engine::BoxCollider2D>(size)->SetIsTrigger(true);
+        a->AddComponent<engine::physics::BoxCollider2D>(size)->SetIsTrigger(true);
         return a;
     }
 
@@ -209,9 +212,9 @@ class TrafficScene : public ::testing::Test {
     GameObject* ParkedVehicle(Vec2 at) {
         GameObject* o = e.CreateObject("Parked");
         o->SetTag("Vehicle");
-        engine::SetLayerByName(*o, "CarCollisionLayer1");
+        engine::physics::SetLayerByName(*o, "CarCollisionLayer1");
         o->SetPosition(Vec3(at));
-        o->AddComponent<engine::BoxCollider2D>(Vec2(1.0f, 0.5f))->SetIsTrigger(true);
+        o->AddComponent<engine::physics::BoxCollider2D>(Vec2(1.0f, 0.5f))->SetIsTrigger(true);
         return o;
     }
 

@@ -26,8 +26,9 @@ class Wrecks : public TrafficScene, public ::testing::WithParamInterface<const c
         GameObject* o = e.CreateObject("GameManager", nullptr, false);
         gm = o->AddComponent<GameManager>();
         gm->levelData = data;
-        gm->VehicleMask = engine::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
-        gm->TrafficLightMask = engine::LayerMaskFromNames({"TrafficLight"});
+        gm->VehicleMask =
+            engine::physics::LayerMaskFromNames({"CarCollisionLayer1", "CarCollisionLayer2"});
+        gm->TrafficLightMask = engine::physics::LayerMaskFromNames({"TrafficLight"});
         o->AddComponent<Veloran::RandomiseCarType>();
         o->SetActive(true);
         GameObject* camObj = e.CreateObject("Main Camera");

@@ -30,8 +30,8 @@ using Veloran::TrafficLight;
 using State = Veloran::TrafficLight::State;
 
 /// A silent clip long enough that its one-shots are still counted at the end of a test.
-inline engine::ClipRef LongClip(const char* name) {
-    return engine::AudioClip::FromSamples(name, std::vector<float>(30000, 0.0f), 1000, 1);
+inline engine::audio::ClipRef LongClip(const char* name) {
+    return engine::audio::AudioClip::FromSamples(name, std::vector<float>(30000, 0.0f), 1000, 1);
 }
 
 class LightScene : public traffic_test::TrafficScene {
@@ -57,11 +57,12 @@ class LightScene : public traffic_test::TrafficScene {
     }
 
     /// How many times the clip was played as a one-shot.
-    size_t Plays(const engine::ClipRef& clip) {
+    size_t Plays(const engine::audio::ClipRef& clip) {
         size_t n = 0;
         for (const auto& [id, gs] : ViruVeveva::Sound::SoundManager::Instance().SoundEntries())
             if (gs.Clip == clip)
-                if (engine::AudioSource* src = gs.AudioSource.Get()) n += src->OneShotCount();
+                if (engine::audio::AudioSource* src = gs.AudioSource.Get())
+                    n += src->OneShotCount();
         return n;
     }
 
@@ -71,9 +72,9 @@ class LightScene : public traffic_test::TrafficScene {
     TrafficLight& Light(Vec2 at, float tapRadius = 0.4f) {
         GameObject* light = e.CreateObject("Light", nullptr, false);
         light->SetTag("TrafficLight");
-        engine::SetLayerByName(*light, "TrafficLight");
+        engine::physics::SetLayerByName(*light, "TrafficLight");
         light->SetPosition(Vec3(at));
-        light->AddComponent<engine::CircleCollider2D>(tapRadius)->SetIsTrigger(true);
+        light->AddComponent<engine::physics::CircleCollider2D>(tapRadius)->SetIsTrigger(true);
         auto* tl = light->AddComponent<TrafficLight>();
         GameObject* picture = e.CreateObject("Picture", light);
         picture->AddComponent<engine::SpriteRenderer>();
@@ -83,15 +84,15 @@ class LightScene : public traffic_test::TrafficScene {
         tl->ActiveWave = wave->AddComponent<engine::anim::Animator>();
         GameObject* center = e.CreateObject("Center", light);
         center->SetTag("TrafficLight_Center");
-        engine::SetLayerByName(*center, "TrafficLight");
-        center->AddComponent<engine::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
+        engine::physics::SetLayerByName(*center, "TrafficLight");
+        center->AddComponent<engine::physics::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
         GameObject* stop = e.CreateObject("Stop", light);
         stop->SetLocalPosition({-0.6f, 0, 0});
         tl->StopPosition = stop;
         GameObject* leave = e.CreateObject("Leave", light);
         leave->SetTag("TrafficLight_Leave");
         leave->SetLocalPosition({1.5f, 0, 0});
-        leave->AddComponent<engine::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
+        leave->AddComponent<engine::physics::BoxCollider2D>(Vec2(0.2f, 1.5f))->SetIsTrigger(true);
         light->SetActive(true);
         return *tl;
     }
@@ -122,7 +123,8 @@ class LightScene : public traffic_test::TrafficScene {
     }
 
     Veloran::SoundManager* sound = nullptr;
-    engine::ClipRef red = LongClip("red"), yellow = LongClip("yellow"), green = LongClip("green");
+    engine::audio::ClipRef red = LongClip("red"), yellow = LongClip("yellow"),
+                           green = LongClip("green");
 };
 
 }  // namespace lights_test

@@ -26,9 +26,9 @@ class ShadowCarTemplate final : public engine::Template {
     GameObject* Build(engine::Engine& e, GameObject* parent) const override {
         GameObject* car = e.CreateObject(name, parent);
         car->SetTag("Vehicle");
-        engine::SetLayerByName(*car, "CarCollisionLayer1");
-        car->AddComponent<engine::Rigidbody2D>(engine::BodyType::Dynamic);
-        car->AddComponent<engine::BoxCollider2D>(Vec2(1.0f, 0.5f));
+        engine::physics::SetLayerByName(*car, "CarCollisionLayer1");
+        car->AddComponent<engine::physics::Rigidbody2D>(engine::physics::BodyType::Dynamic);
+        car->AddComponent<engine::physics::BoxCollider2D>(Vec2(1.0f, 0.5f));
         car->AddComponent<engine::SpriteRenderer>()->sortingOrder = 6;
         GameObject* icon = e.CreateObject("Status", car);
         icon->AddComponent<engine::SpriteRenderer>()->sortingOrder = 7;
@@ -57,7 +57,8 @@ class RoadLevels : public LightScene {
         GameObject* a = e.CreateObject("Change", nullptr, false);
         a->SetTag("Change");
         a->SetPosition({x, 0, 0});
-        a->AddComponent<engine::BoxCollider2D>(Vec2(0.3f, 2.0f));  // made a trigger by the changer
+        a->AddComponent<engine::physics::BoxCollider2D>(
+            Vec2(0.3f, 2.0f));  // made a trigger by the changer
         a->AddComponent<LayerChanger>()->roadType = type;
         a->SetActive(true);
         return a;
@@ -65,7 +66,7 @@ class RoadLevels : public LightScene {
     GameObject* StopToggleArea(float x, bool value) {
         GameObject* a = e.CreateObject("StopToggle", nullptr, false);
         a->SetPosition({x, 0, 0});
-        a->AddComponent<engine::BoxCollider2D>(Vec2(0.3f, 2.0f))->SetIsTrigger(true);
+        a->AddComponent<engine::physics::BoxCollider2D>(Vec2(0.3f, 2.0f))->SetIsTrigger(true);
         a->AddComponent<Veloran::VehicleUtilites::ChangeStopForCar>()->ToggleValue = value;
         a->SetActive(true);
         return a;
@@ -105,7 +106,7 @@ TEST_F(RoadLevels, ChangeAreasMoveACarOntoTheBridgeAndBack) {
         EXPECT_EQ(car->BodySprite()->sortingOrder, x.body);
         EXPECT_EQ(icon->sortingOrder, x.iconOrder);
         EXPECT_EQ(shadow->sortingOrder, x.shadowOrder);
-        EXPECT_EQ(car->Object().Layer(), engine::NameToLayer(x.layer));
+        EXPECT_EQ(car->Object().Layer(), engine::physics::NameToLayer(x.layer));
     }
 }
 
@@ -119,7 +120,7 @@ TEST_F(RoadLevels, ABridgeCarDoesNotQueueBehindAGroundCar) {
     Step();
     Cars* car = lane.CreateCar();
     DriveTo(*car, 4.0f);
-    EXPECT_EQ(car->Object().Layer(), engine::NameToLayer("CarCollisionLayer2"));
+    EXPECT_EQ(car->Object().Layer(), engine::physics::NameToLayer("CarCollisionLayer2"));
     EXPECT_NE(car->CurrentCarStatus(), CarStatus::Damaged) << "the layers do not collide";
 }
 
@@ -130,7 +131,8 @@ TEST_F(RoadLevels, LayermaskToLayerIsTheHighestSetBit) {
     };
     for (const Case& c : {Case{1u << 9, 9}, Case{0, -1}, Case{1, 0}, Case{(1u << 3) | (1u << 9), 9},
                           Case{1u << 31, 31}})
-        EXPECT_EQ(LayerChanger::LayermaskToLayer(engine::LayerMask(c.mask)), c.layer) << c.mask;
+        EXPECT_EQ(LayerChanger::LayermaskToLayer(engine::physics::LayerMask(c.mask)), c.layer)
+            << c.mask;
 }
 
 TEST_F(RoadLevels, StopToggleAreasSetWhetherACarQueues) {
@@ -190,7 +192,7 @@ class Shadows : public LightScene {
         GameObject* body = e.CreateObject("Body");
         body->SetPosition(Vec3(at));
         body->SetRotation(heading);
-        body->AddComponent<engine::BoxCollider2D>(size)->SetIsTrigger(true);
+        body->AddComponent<engine::physics::BoxCollider2D>(size)->SetIsTrigger(true);
         body->AddComponent<engine::SpriteRenderer>()->sortingOrder = 6;
         GameObject* s = e.CreateObject("Shadow", body);
         s->SetLocalPosition({0.3f, 0.2f, 0});

@@ -560,7 +560,7 @@ TEST_F(TutorialLevel, CircleTurnsWithGameTimeAndOnlyWhileActive) {
 TEST_F(TutorialLevel, FinishTriggerAnswersVehiclesOnly) {
     engine::GameObject* area = E().CreateObject("Area");
     area->SetPosition({0, -6, 0});
-    auto* box = area->AddComponent<engine::BoxCollider2D>();
+    auto* box = area->AddComponent<engine::physics::BoxCollider2D>();
     box->SetIsTrigger(true);
     box->SetSize({1, 1});
     auto* trigger = area->AddComponent<TutorialCarTriggerEvent>();
@@ -570,9 +570,9 @@ TEST_F(TutorialLevel, FinishTriggerAnswersVehiclesOnly) {
         engine::GameObject* v = E().CreateObject(tag);
         v->SetTag(tag);
         v->SetPosition({x, -8, 0});
-        auto* body = v->AddComponent<engine::Rigidbody2D>();
+        auto* body = v->AddComponent<engine::physics::Rigidbody2D>();
         body->SetGravityScale(0);
-        v->AddComponent<engine::BoxCollider2D>()->SetSize({0.4f, 0.4f});
+        v->AddComponent<engine::physics::BoxCollider2D>()->SetSize({0.4f, 0.4f});
         body->SetVelocity({0, 4});
         return v;
     };

@@ -33,7 +33,7 @@ void TrainSystem::Start() {
     engine::GameObject* train = Train.Get();
     if (!train) {
         engine::Log::Error("TrainSystem " + Object().Name() + ": no Train body; it never runs");
-    } else if (const auto* box = train->GetComponent<engine::BoxCollider2D>()) {
+    } else if (const auto* box = train->GetComponent<engine::physics::BoxCollider2D>()) {
         _trainSize = box->Size().x;
     } else {
         engine::Log::Warning("TrainSystem " + Object().Name() +

@@ -102,7 +102,7 @@ void GameManager::OnDestroy() {
 
 void GameManager::SubscribeToCloud() {
     UnsubscribeFromCloud();
-    if (engine::CloudSave* cloud = SavedData::CloudProvider()) {
+    if (engine::cloud::CloudSave* cloud = SavedData::CloudProvider()) {
         engine::Ref<GameManager> self(this);
         cloudSubscription = cloud->AddLoadListener([self](bool success) {
             if (GameManager* manager = self.Get()) manager->Cloud_OnCloudLoadComplete(success);
@@ -112,7 +112,7 @@ void GameManager::SubscribeToCloud() {
 
 void GameManager::UnsubscribeFromCloud() {
     if (cloudSubscription == 0) return;
-    if (engine::CloudSave* cloud = SavedData::CloudProvider()) {
+    if (engine::cloud::CloudSave* cloud = SavedData::CloudProvider()) {
         cloud->RemoveLoadListener(cloudSubscription);
     }
     cloudSubscription = 0;

@@ -36,8 +36,8 @@ class GameManager : public ViruVeveva::Singleton<GameManager>, public ITrafficLe
     float TapRadius = 0.5f;
     std::shared_ptr<const engine::Template> ScreenFaderTemplate;
     engine::Color BlackCarsColor{0.18f, 0.18f, 0.2f, 1};
-    engine::LayerMask VehicleMask;
-    engine::LayerMask TrafficLightMask;
+    engine::physics::LayerMask VehicleMask;
+    engine::physics::LayerMask TrafficLightMask;
     std::shared_ptr<const engine::anim::Controller> ColorBlind_TL_Controller;
     std::shared_ptr<const engine::anim::Controller> Normal_TL_Controller;
     std::shared_ptr<const LevelData> levelData;
@@ -120,8 +120,8 @@ class GameManager : public ViruVeveva::Singleton<GameManager>, public ITrafficLe
     void ToggleInteractables(bool toggleVal);
 
     // ---- what the traffic reads of the level ----
-    engine::LayerMask VehicleLayers() const override { return VehicleMask; }
-    engine::LayerMask TrafficLightLayers() const override { return TrafficLightMask; }
+    engine::physics::LayerMask VehicleLayers() const override { return VehicleMask; }
+    engine::physics::LayerMask TrafficLightLayers() const override { return TrafficLightMask; }
     engine::Color NonScoringCarColor() const override { return BlackCarsColor; }
 
     // ---- scenes ----

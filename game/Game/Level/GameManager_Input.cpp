@@ -33,15 +33,16 @@ engine::Vec2 TouchPoint() {
 }
 
 /// Hits of the area query, reused by every call (everything runs on the main thread).
-std::vector<engine::Collider2D*>& Hits() {
-    static std::vector<engine::Collider2D*> hits;
+std::vector<engine::physics::Collider2D*>& Hits() {
+    static std::vector<engine::physics::Collider2D*> hits;
     return hits;
 }
 
 /// Every collider overlapping the tap circle, restricted to `mask`, in the physics order.
-const std::vector<engine::Collider2D*>& AreaQuery(float radius, engine::LayerMask mask) {
-    std::vector<engine::Collider2D*>& hits = Hits();
-    engine::Physics().OverlapCircleAll(TouchPoint(), radius, mask, hits);
+const std::vector<engine::physics::Collider2D*>& AreaQuery(float radius,
+                                                           engine::physics::LayerMask mask) {
+    std::vector<engine::physics::Collider2D*>& hits = Hits();
+    engine::physics::Physics().OverlapCircleAll(TouchPoint(), radius, mask, hits);
     return hits;
 }
 
@@ -73,13 +74,13 @@ void GameManager::ManageInput() {
 }
 
 TrafficLight* GameManager::RaycastTrafficLight() {
-    for (engine::Collider2D* hit : AreaQuery(TapRadius, TrafficLightMask))
+    for (engine::physics::Collider2D* hit : AreaQuery(TapRadius, TrafficLightMask))
         if (TrafficLight* light = hit->Object().GetComponent<TrafficLight>()) return light;
     return nullptr;
 }
 
 std::vector<Cars*> GameManager::RaycastAllCars() {
-    const std::vector<engine::Collider2D*>& hits = AreaQuery(TapRadius, VehicleMask);
+    const std::vector<engine::physics::Collider2D*>& hits = AreaQuery(TapRadius, VehicleMask);
     std::vector<Cars*> cars(hits.size(), nullptr);
     for (size_t i = 0; i < hits.size(); ++i) cars[i] = hits[i]->Object().GetComponent<Cars>();
     return cars;

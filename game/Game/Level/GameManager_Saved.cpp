@@ -15,12 +15,12 @@ void GameManager::LoadData(bool useCloud) {
 
 void GameManager::LoadDataIfNeccesary() {
     if (GameProgress::StarsReceived) return;
-    const engine::CloudSave* cloud = SavedData::CloudProvider();
+    const engine::cloud::CloudSave* cloud = SavedData::CloudProvider();
     LoadData(cloud && cloud->IsSignedIn());
 }
 
 void GameManager::TurnOnOffCloud(bool usingCloud) {
-    if (engine::CloudSave* cloud = SavedData::CloudProvider()) {
+    if (engine::cloud::CloudSave* cloud = SavedData::CloudProvider()) {
         if (_usingCloud && !usingCloud) {
             cloud->SignOut();
             GameProgress::ForgetCloudCopy();

@@ -32,8 +32,8 @@ void Sound(F&& f) {
 }
 
 /// Hits of the look-ahead query, reused by every car (everything runs on the main thread).
-std::vector<engine::Collider2D*>& QueryBuffer() {
-    static std::vector<engine::Collider2D*> hits;
+std::vector<engine::physics::Collider2D*>& QueryBuffer() {
+    static std::vector<engine::physics::Collider2D*> hits;
     return hits;
 }
 
@@ -59,7 +59,8 @@ void Cars::OnCreate() {
     _qr.Init(o);
     shadow = o.GetComponentInChildren<Shadow>(true);
     SetSortingOrder(Constant::LayerOrder::Car_Road);
-    if (engine::BoxCollider2D* box = _qr.boxCollider.Get()) mySize = box->Size().x * 0.5f + 0.1f;
+    if (engine::physics::BoxCollider2D* box = _qr.boxCollider.Get())
+        mySize = box->Size().x * 0.5f + 0.1f;
     raycastOffset = ObstacleSearchCircleRadius * 0.5f + 0.1f;
 }
 
@@ -110,7 +111,7 @@ void Cars::FixedUpdate() {
     if (CountPoint) CheckInFront();
     ManageSpeedMul();
     if (_carStatus == CarStatus::Damaged || _carStatus == CarStatus::Dead) return;
-    engine::Rigidbody2D* rb = _qr.rigidBody.Get();
+    engine::physics::Rigidbody2D* rb = _qr.rigidBody.Get();
     if (!rb) return;
     rb->SetVelocity(direction * (Speed * SpeedMul));
     float target = std::atan2(direction.y, direction.x) * Constant::RadToDeg;
@@ -165,14 +166,15 @@ void Cars::CalculateSplineDirection() {
 void Cars::CheckInFront() {
     if (!CountPoint) return;
     ITrafficLevel* gm = TrafficLevel();
-    engine::LayerMask mask = engine::LayerMask::Of(Object().Layer());
+    engine::physics::LayerMask mask = engine::physics::LayerMask::Of(Object().Layer());
     if (gm) mask = mask | gm->TrafficLightLayers();
     Vec2 searchPoint = Object().TransformPoint(Vec3(mySize + raycastOffset, 0, 0)).XY();
-    std::vector<engine::Collider2D*>& hits = QueryBuffer();
-    engine::Physics().OverlapCircleAll(searchPoint, ObstacleSearchCircleRadius, mask, hits);
+    std::vector<engine::physics::Collider2D*>& hits = QueryBuffer();
+    engine::physics::Physics().OverlapCircleAll(searchPoint, ObstacleSearchCircleRadius, mask,
+                                                hits);
 
     if (engine::GameObject* obstacle = _obstacle.Get()) {
-        for (engine::Collider2D* hit : hits) {
+        for (engine::physics::Collider2D* hit : hits) {
             if (&hit->Object() != obstacle) continue;
             if (obstacle->CompareTag(Constant::Tags::Vehicle)) return;
             engine::GameObject* parent = obstacle->Parent();
@@ -187,7 +189,7 @@ void Cars::CheckInFront() {
         }
     } else {
         engine::GameObject* self = &Object();
-        for (engine::Collider2D* hit : hits) {
+        for (engine::physics::Collider2D* hit : hits) {
             engine::GameObject& other = hit->Object();
             if (&other == self) continue;
             if (StopForOtherCars && other.CompareTag(Constant::Tags::Vehicle)) {
@@ -219,7 +221,7 @@ void Cars::CheckInFront() {
     _obstacle = nullptr;
 }
 
-Vec2 Cars::GetCorrectStopLoc(engine::Collider2D& hit) {
+Vec2 Cars::GetCorrectStopLoc(engine::physics::Collider2D& hit) {
     Cars* other = hit.Object().GetComponent<Cars>();
     if (!other) return CarFront();
     Vec2 back = other->CarBack();
@@ -352,7 +354,7 @@ void Cars::SetVIP() {
 }
 
 void Cars::DampWreck() {
-    engine::Rigidbody2D* rb = _qr.rigidBody.Get();
+    engine::physics::Rigidbody2D* rb = _qr.rigidBody.Get();
     if (!rb || wreckDamped) return;
     liveLinearDrag = rb->LinearDrag();
     liveAngularDrag = rb->AngularDrag();
@@ -364,7 +366,7 @@ void Cars::DampWreck() {
 void Cars::UndampWreck() {
     if (!wreckDamped) return;
     wreckDamped = false;
-    if (engine::Rigidbody2D* rb = _qr.rigidBody.Get()) {
+    if (engine::physics::Rigidbody2D* rb = _qr.rigidBody.Get()) {
         rb->SetLinearDrag(liveLinearDrag);
         rb->SetAngularDrag(liveAngularDrag);
     }
@@ -402,7 +404,7 @@ void Cars::TapDown() {
 }
 
 void Cars::StartFading() {
-    if (engine::BoxCollider2D* box = _qr.boxCollider.Get()) box->SetIsTrigger(true);
+    if (engine::physics::BoxCollider2D* box = _qr.boxCollider.Get()) box->SetIsTrigger(true);
     if (EffectsManager* fx = EffectsManager::Instance())
         fx->CreatePulse(Object().Position(), false);
     Sound([](auto& sm) { sm.OnCrashedCarClean(); });
@@ -458,7 +460,7 @@ void Cars::SetCountPoint(bool b) {
 }
 
 void Cars::TurnOff() {
-    if (engine::BoxCollider2D* box = _qr.boxCollider.Get()) box->SetEnabled(false);
+    if (engine::physics::BoxCollider2D* box = _qr.boxCollider.Get()) box->SetEnabled(false);
     SetEnabled(false);
 }
 
@@ -470,7 +472,7 @@ void Cars::SetSortingOrder(int order) {
 // ---------------------------------------------------------------------------------------------
 // Trigger areas and contacts
 
-void Cars::OnTriggerEnter(engine::Collider2D& other) {
+void Cars::OnTriggerEnter(engine::physics::Collider2D& other) {
     engine::GameObject& area = other.Object();
     if (area.CompareTag(Constant::Tags::LayerChanger)) {
         if (LayerChanger* lc = area.GetComponent<LayerChanger>()) {
@@ -494,7 +496,7 @@ void Cars::OnTriggerEnter(engine::Collider2D& other) {
     }
 }
 
-void Cars::OnTriggerLeave(engine::Collider2D& other) {
+void Cars::OnTriggerLeave(engine::physics::Collider2D& other) {
     engine::GameObject& area = other.Object();
     if (area.CompareTag(Constant::Tags::RoadEnd)) {
         if (CrossedRoadEnd) {
@@ -511,7 +513,7 @@ void Cars::OnTriggerLeave(engine::Collider2D& other) {
     }
 }
 
-void Cars::OnContactEnter(const engine::Contact2D& contact) {
+void Cars::OnContactEnter(const engine::physics::Contact2D& contact) {
     if (_carStatus == CarStatus::Damaged) return;
     ITrafficLevel* gm = TrafficLevel();
     if (_carStatus == CarStatus::VIP) {
@@ -528,7 +530,7 @@ void Cars::OnContactEnter(const engine::Contact2D& contact) {
 
     // The push takes the contact point in the car's own frame where the body expects a
     // position: a small shove whose turning part depends on where the car was hit.
-    if (engine::Rigidbody2D* rb = _qr.rigidBody.Get()) {
+    if (engine::physics::Rigidbody2D* rb = _qr.rigidBody.Get()) {
         Vec3 local = Object().InverseTransformPoint(Vec3(contact.Point(0)));
         rb->AddImpulseAtPosition(contact.normal * OnHitTorque, local.XY());
     }
@@ -543,8 +545,10 @@ void Cars::OnContactEnter(const engine::Contact2D& contact) {
 
 void Cars::Validate(engine::scene::ValidationContext& ctx) const {
     const engine::GameObject& o = Object();
-    if (!o.GetComponent<engine::Rigidbody2D>()) ctx.Report("", "a car needs a Rigidbody2D");
-    if (!o.GetComponent<engine::BoxCollider2D>()) ctx.Report("", "a car needs a BoxCollider2D");
+    if (!o.GetComponent<engine::physics::Rigidbody2D>())
+        ctx.Report("", "a car needs a Rigidbody2D");
+    if (!o.GetComponent<engine::physics::BoxCollider2D>())
+        ctx.Report("", "a car needs a BoxCollider2D");
     if (!o.GetComponent<engine::SpriteRenderer>()) ctx.Report("", "a car needs a body sprite");
     if (!o.CompareTag(Constant::Tags::Vehicle)) ctx.Report("", "a car must be tagged \"Vehicle\"");
     engine::GameObject* icon = o.Child(0);

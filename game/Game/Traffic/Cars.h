@@ -97,7 +97,7 @@ class Cars : public engine::Behaviour {
     void CheckInFront();
     void ManageSpeedMul();
     void CalculateSplineDirection();
-    engine::Vec2 GetCorrectStopLoc(engine::Collider2D& hit);
+    engine::Vec2 GetCorrectStopLoc(engine::physics::Collider2D& hit);
     void StartWaiting();
     void StopWaiting();
     void StartMoving() { Moving = true; }
@@ -107,8 +107,8 @@ class Cars : public engine::Behaviour {
 
     engine::anim::Animator* StatusAnimator() const { return Status.Get(); }
     engine::SpriteRenderer* BodySprite() const { return _qr.spriteRenderer.Get(); }
-    engine::Rigidbody2D* Body() const { return _qr.rigidBody.Get(); }
-    engine::BoxCollider2D* BodyCollider() const { return _qr.boxCollider.Get(); }
+    engine::physics::Rigidbody2D* Body() const { return _qr.rigidBody.Get(); }
+    engine::physics::BoxCollider2D* BodyCollider() const { return _qr.boxCollider.Get(); }
     const UtilityMethods::WaitingClass& Timer1() const { return _timer1; }
     const UtilityMethods::WaitingClass& Timer2() const { return _timer2; }
 
@@ -117,9 +117,9 @@ class Cars : public engine::Behaviour {
     void OnEnable() override;
     void FixedUpdate() override;
     void Update() override;
-    void OnTriggerEnter(engine::Collider2D& other) override;
-    void OnTriggerLeave(engine::Collider2D& other) override;
-    void OnContactEnter(const engine::Contact2D& contact) override;
+    void OnTriggerEnter(engine::physics::Collider2D& other) override;
+    void OnTriggerLeave(engine::physics::Collider2D& other) override;
+    void OnContactEnter(const engine::physics::Contact2D& contact) override;
 
     static void Describe(engine::scene::FieldList<Cars>& f) { (void)f; }
     void Validate(engine::scene::ValidationContext& ctx) const;

@@ -7,7 +7,7 @@ namespace Veloran::VehicleUtilites {
 
 ENGINE_COMPONENT(ChangeStopForCar);
 
-void ChangeStopForCar::OnTriggerEnter(engine::Collider2D& other) {
+void ChangeStopForCar::OnTriggerEnter(engine::physics::Collider2D& other) {
     engine::GameObject& o = other.Object();
     if (!o.CompareTag(Constant::Tags::Vehicle)) return;
     if (Cars* car = o.GetComponent<Cars>()) car->ToggleStopForOtherCars(ToggleValue);

@@ -12,7 +12,7 @@ class ChangeStopForCar : public engine::Behaviour {
     // ---- authored ----
     bool ToggleValue = false;
 
-    void OnTriggerEnter(engine::Collider2D& other) override;
+    void OnTriggerEnter(engine::physics::Collider2D& other) override;
 
     static void Describe(engine::scene::FieldList<ChangeStopForCar>& f) {
         f.Field("ToggleValue", &ChangeStopForCar::ToggleValue);

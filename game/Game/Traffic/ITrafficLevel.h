@@ -30,9 +30,9 @@ class ITrafficLevel {
     /// Makes a car of the level's templates at the start of `lane`.
     virtual Cars* CreateCar(Path& lane, engine::Vec3 position) = 0;
     /// The layers a lane looks for cars on when it checks whether it is full.
-    virtual engine::LayerMask VehicleLayers() const = 0;
+    virtual engine::physics::LayerMask VehicleLayers() const = 0;
     /// The layers a car looks for traffic lights on, beside its own.
-    virtual engine::LayerMask TrafficLightLayers() const = 0;
+    virtual engine::physics::LayerMask TrafficLightLayers() const = 0;
     /// The colour of a car that does not score.
     virtual engine::Color NonScoringCarColor() const = 0;
 

@@ -9,11 +9,12 @@ namespace Veloran {
 ENGINE_COMPONENT(LayerChanger);
 
 void LayerChanger::Start() {
-    if (engine::BoxCollider2D* box = Object().GetComponent<engine::BoxCollider2D>())
+    if (engine::physics::BoxCollider2D* box =
+            Object().GetComponent<engine::physics::BoxCollider2D>())
         box->SetIsTrigger(true);
-    collisionLayer =
-        engine::LayerMask(roadType == RoadType::Bridge ? Constant::LayerMasks::CollisionLayer2()
-                                                       : Constant::LayerMasks::CollisionLayer1());
+    collisionLayer = engine::physics::LayerMask(roadType == RoadType::Bridge
+                                                    ? Constant::LayerMasks::CollisionLayer2()
+                                                    : Constant::LayerMasks::CollisionLayer1());
 }
 
 void LayerChanger::ChangeCarLayer(Cars& c) const {
@@ -36,7 +37,7 @@ void LayerChanger::ChangeCarCollisionLayer(Cars& c) const {
     c.Object().SetLayer(layer);
 }
 
-int LayerChanger::LayermaskToLayer(engine::LayerMask mask) {
+int LayerChanger::LayermaskToLayer(engine::physics::LayerMask mask) {
     uint32_t value = mask.value;
     int layer = -1;
     while (value != 0) {
@@ -47,7 +48,7 @@ int LayerChanger::LayermaskToLayer(engine::LayerMask mask) {
 }
 
 void LayerChanger::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!Object().GetComponent<engine::BoxCollider2D>())
+    if (!Object().GetComponent<engine::physics::BoxCollider2D>())
         ctx.Report("", "a road-level changer needs a BoxCollider2D");
     if (!Object().CompareTag(Constant::Tags::LayerChanger))
         ctx.Report("", "a road-level changer must be tagged \"Change\"");

@@ -29,9 +29,9 @@ class LayerChanger : public engine::Behaviour {
     /// the car keeps its layer and one error line is written.
     void ChangeCarCollisionLayer(Cars& c) const;
     /// Index of the highest set bit (-1 for an empty mask): the layer of a one-layer mask.
-    static int LayermaskToLayer(engine::LayerMask mask);
+    static int LayermaskToLayer(engine::physics::LayerMask mask);
 
-    engine::LayerMask CollisionLayer() const { return collisionLayer; }
+    engine::physics::LayerMask CollisionLayer() const { return collisionLayer; }
 
     void Start() override;
 
@@ -41,7 +41,7 @@ class LayerChanger : public engine::Behaviour {
     void Validate(engine::scene::ValidationContext& ctx) const;
 
   private:
-    engine::LayerMask collisionLayer;
+    engine::physics::LayerMask collisionLayer;
 };
 
 ENGINE_ENUM(LayerChanger::RoadType, Road, Bridge)

@@ -22,8 +22,8 @@ void Path::Start() {
 
     if (CountPoint) {
         _laneCheck.clear();
-        for (engine::CircleCollider2D* probe :
-             GetComponentsInChildren<engine::CircleCollider2D>()) {
+        for (engine::physics::CircleCollider2D* probe :
+             GetComponentsInChildren<engine::physics::CircleCollider2D>()) {
             _laneCheck.emplace_back(probe);
             if (probe->Object().LocalPosition() == Vec3(0, 0, 0))
                 engine::Log::Errorf("Lane Check : {} May pose a Spawn Error. Please Check it.",
@@ -54,15 +54,15 @@ void Path::CheckFull() {
     _isFull = false;
     if (!CountPoint) return;
     ITrafficLevel* gm = TrafficLevel();
-    const engine::LayerMask mask = gm ? gm->VehicleLayers() : engine::LayerMask();
-    static std::vector<engine::Collider2D*> hits;
+    const engine::physics::LayerMask mask = gm ? gm->VehicleLayers() : engine::physics::LayerMask();
+    static std::vector<engine::physics::Collider2D*> hits;
     for (const auto& ref : _laneCheck) {
         if (_isFull) break;
-        engine::CircleCollider2D* probe = ref.Get();
+        engine::physics::CircleCollider2D* probe = ref.Get();
         if (!probe) continue;
-        engine::Physics().OverlapCircleAll(probe->Object().Position().XY(), probe->Radius(), mask,
-                                           hits);
-        for (engine::Collider2D* hit : hits) {
+        engine::physics::Physics().OverlapCircleAll(probe->Object().Position().XY(),
+                                                    probe->Radius(), mask, hits);
+        for (engine::physics::Collider2D* hit : hits) {
             if (hit->Object().CompareTag(Constant::Tags::Vehicle)) {
                 _isFull = true;
                 break;

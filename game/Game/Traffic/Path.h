@@ -51,7 +51,7 @@ class Path : public engine::Behaviour {
 
     /// The start point of the lane's cars.
     engine::Vec3 StartPoint() const;
-    const std::vector<engine::Ref<engine::CircleCollider2D>>& LaneCheck() const {
+    const std::vector<engine::Ref<engine::physics::CircleCollider2D>>& LaneCheck() const {
         return _laneCheck;
     }
     float DistancePerUnit() const { return _distancePerUnit; }
@@ -74,7 +74,7 @@ class Path : public engine::Behaviour {
 
     bool _isControlled = false;
     bool _isFull = false;
-    std::vector<engine::Ref<engine::CircleCollider2D>> _laneCheck;
+    std::vector<engine::Ref<engine::physics::CircleCollider2D>> _laneCheck;
     float _distancePerUnit = 0;
 };
 

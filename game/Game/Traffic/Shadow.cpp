@@ -42,7 +42,7 @@ void Shadow::Start() {
     o.SetLocalPosition({0, 0, 0});
     _meshRenderer = o.GetComponent<engine::MeshRenderer>();
     engine::GameObject* parent = o.Parent();
-    _parentCollider = parent ? parent->GetComponent<engine::BoxCollider2D>() : nullptr;
+    _parentCollider = parent ? parent->GetComponent<engine::physics::BoxCollider2D>() : nullptr;
 
     if (engine::MeshRenderer* r = _meshRenderer.Get()) {
         engine::Material& m = r->GetMaterial();  // the renderer's own copy from now on
@@ -102,7 +102,7 @@ void Shadow::UpdateShadow(engine::Vec3 lightPos) {
 }
 
 engine::Vec3 Shadow::GetBoundEdge(engine::Vec3 lightDir) const {
-    const engine::BoxCollider2D* box = _parentCollider.Get();
+    const engine::physics::BoxCollider2D* box = _parentCollider.Get();
     const engine::GameObject* parent = Object().Parent();
     if (!box || !parent) return {};
     const float a = box->Size().x;
@@ -121,7 +121,7 @@ void Shadow::Validate(engine::scene::ValidationContext& ctx) const {
     if (!Object().GetComponent<engine::MeshRenderer>())
         ctx.Report("", "a shadow needs a MeshRenderer on its own object");
     const engine::GameObject* parent = Object().Parent();
-    if (!parent || !parent->GetComponent<engine::BoxCollider2D>())
+    if (!parent || !parent->GetComponent<engine::physics::BoxCollider2D>())
         ctx.Report("", "a shadow needs a BoxCollider2D on its parent");
 }
 

@@ -34,7 +34,7 @@ class Shadow : public engine::Behaviour {
     /// This shadow's own copy of the renderer's material (a spare one while it has no
     /// renderer).
     engine::Material& material();
-    engine::BoxCollider2D* parentCollider() const { return _parentCollider.Get(); }
+    engine::physics::BoxCollider2D* parentCollider() const { return _parentCollider.Get(); }
     /// The current quad in the shadow object's local coordinates.
     const std::array<engine::Vec3, 4>& Vertices() const { return pos; }
 
@@ -63,7 +63,7 @@ class Shadow : public engine::Behaviour {
 
   private:
     engine::Ref<engine::MeshRenderer> _meshRenderer;
-    engine::Ref<engine::BoxCollider2D> _parentCollider;
+    engine::Ref<engine::physics::BoxCollider2D> _parentCollider;
     engine::Material spare;
     bool hasMaterial = false;
     std::array<engine::Vec3, 4> pos{};

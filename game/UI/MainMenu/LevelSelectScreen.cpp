@@ -51,7 +51,7 @@ void SetCloud(bool wasOn, bool usingCloud) {
         gm->TurnOnOffCloud(usingCloud);
         return;
     }
-    if (engine::CloudSave* cloud = SavedData::CloudProvider()) {
+    if (engine::cloud::CloudSave* cloud = SavedData::CloudProvider()) {
         if (wasOn && !usingCloud) {
             cloud->SignOut();
             GameProgress::ForgetCloudCopy();

@@ -45,7 +45,7 @@ void SetCoverColor(const engine::ObjectRef& cover, engine::Color c) {
 
 }  // namespace
 
-void PlayMenuClip(const engine::ClipRef& clip, std::string_view which) {
+void PlayMenuClip(const engine::audio::ClipRef& clip, std::string_view which) {
     ViruVeveva::GameEvents::Emit("menu", "Sound", "clip", which);
     if (clip) SoundManager::PlaySound(clip);
 }

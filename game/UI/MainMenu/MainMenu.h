@@ -26,9 +26,9 @@ class MainMenu : public ViruVeveva::Singleton<MainMenu> {
     /// Hides the menu while it comes back from level select: a sprite or a UI graphic.
     engine::ObjectRef Cover;
     float FadeDuration = 0.5f;
-    engine::ClipRef Forward;
-    engine::ClipRef Backward;
-    engine::ClipRef ScrollValueChangeSFX;
+    engine::audio::ClipRef Forward;
+    engine::audio::ClipRef Backward;
+    engine::audio::ClipRef ScrollValueChangeSFX;
 
     /// The back key was pressed once; a second press while set quits.
     bool ExitArmed() const { return _exit; }
@@ -67,6 +67,6 @@ ENGINE_COMPONENT(MainMenu);
 
 /// Plays one of the menu's clips (`which` names its field) through the audio director and
 /// reports it to the game-event observer as ("menu", "Sound", "clip", which).
-void PlayMenuClip(const engine::ClipRef& clip, std::string_view which);
+void PlayMenuClip(const engine::audio::ClipRef& clip, std::string_view which);
 
 }  // namespace Veloran::MainMenu

@@ -9,7 +9,7 @@ namespace ViruVeveva::Sound {
 
 // ---- GameSounds ------------------------------------------------------------------------------
 
-GameSounds::GameSounds(engine::ClipRef clip, GameSoundType type, float volume, bool toLoop,
+GameSounds::GameSounds(engine::audio::ClipRef clip, GameSoundType type, float volume, bool toLoop,
                        bool toPersist)
     : Type(type), Clip(std::move(clip)) {
     SetVolume(volume);
@@ -19,7 +19,7 @@ GameSounds::GameSounds(engine::ClipRef clip, GameSoundType type, float volume, b
 
 void GameSounds::SetLoop(bool value) {
     _loop = value;
-    if (engine::AudioSource* s = AudioSource.Get()) s->SetLoop(value);
+    if (engine::audio::AudioSource* s = AudioSource.Get()) s->SetLoop(value);
 }
 
 void GameSounds::SetVolume(float value) {
@@ -28,12 +28,12 @@ void GameSounds::SetVolume(float value) {
 }
 
 engine::GameObject* GameSounds::AttachedTo() const {
-    engine::AudioSource* s = AudioSource.Get();
+    engine::audio::AudioSource* s = AudioSource.Get();
     return s ? &s->Object() : nullptr;
 }
 
 void GameSounds::SetAudioSource(engine::GameObject& attachTo) {
-    auto* s = attachTo.AddComponent<engine::AudioSource>();
+    auto* s = attachTo.AddComponent<engine::audio::AudioSource>();
     AudioSource = s;
     s->SetClip(Clip);
     s->SetLoop(_loop);
@@ -42,7 +42,7 @@ void GameSounds::SetAudioSource(engine::GameObject& attachTo) {
 }
 
 void GameSounds::UpdateVolume() {
-    engine::AudioSource* s = AudioSource.Get();
+    engine::audio::AudioSource* s = AudioSource.Get();
     if (!s) return;
     SoundManager& registry = SoundManager::Instance();
     float category =
@@ -51,27 +51,27 @@ void GameSounds::UpdateVolume() {
 }
 
 void GameSounds::Play() {
-    if (engine::AudioSource* s = AudioSource.Get()) s->Play();
+    if (engine::audio::AudioSource* s = AudioSource.Get()) s->Play();
 }
 
 void GameSounds::PlayOneShot() {
-    if (engine::AudioSource* s = AudioSource.Get()) s->PlayOneShot(Clip, 1);
+    if (engine::audio::AudioSource* s = AudioSource.Get()) s->PlayOneShot(Clip, 1);
 }
 
 void GameSounds::Stop() {
-    if (engine::AudioSource* s = AudioSource.Get()) s->Stop();
+    if (engine::audio::AudioSource* s = AudioSource.Get()) s->Stop();
 }
 
 void GameSounds::Pause() {
-    if (engine::AudioSource* s = AudioSource.Get()) s->Pause();
+    if (engine::audio::AudioSource* s = AudioSource.Get()) s->Pause();
 }
 
 void GameSounds::Resume() {
-    if (engine::AudioSource* s = AudioSource.Get()) s->UnPause();
+    if (engine::audio::AudioSource* s = AudioSource.Get()) s->UnPause();
 }
 
 void GameSounds::Restart() {
-    engine::AudioSource* s = AudioSource.Get();
+    engine::audio::AudioSource* s = AudioSource.Get();
     if (!s) return;
     s->SetTime(0);
     s->Play();
@@ -106,11 +106,11 @@ void SoundManager::Init() {
 }
 
 float SoundManager::GlobalVolume() {
-    return engine::AudioListener::Volume();
+    return engine::audio::AudioListener::Volume();
 }
 
 void SoundManager::SetGlobalVolume(float value) {
-    engine::AudioListener::SetVolume(value);
+    engine::audio::AudioListener::SetVolume(value);
 }
 
 void SoundManager::SetGlobalMusicVolume(float value) {
@@ -138,19 +138,20 @@ std::int32_t SoundManager::HashId(std::int32_t clipId, std::int32_t hostId, int 
     return static_cast<std::int32_t>(h);
 }
 
-int SoundManager::RegisterMusic(engine::ClipRef clip, float volume, bool toLoop, bool toPersist) {
+int SoundManager::RegisterMusic(engine::audio::ClipRef clip, float volume, bool toLoop,
+                                bool toPersist) {
     return AddIfNotDuplicate(
         music, GameSounds(std::move(clip), GameSoundType::Music, volume, toLoop, toPersist),
         Object());
 }
 
-int SoundManager::RegisterSound(engine::ClipRef clip, float volume) {
+int SoundManager::RegisterSound(engine::audio::ClipRef clip, float volume) {
     return AddIfNotDuplicate(
         sounds, GameSounds(std::move(clip), GameSoundType::Sound, volume, false, false), Object());
 }
 
-int SoundManager::RegisterSound(engine::GameObject& attachTo, engine::ClipRef clip, float volume,
-                                bool loop) {
+int SoundManager::RegisterSound(engine::GameObject& attachTo, engine::audio::ClipRef clip,
+                                float volume, bool loop) {
     return AddIfNotDuplicate(
         sounds, GameSounds(std::move(clip), GameSoundType::Sound, volume, loop, false), attachTo);
 }
@@ -188,19 +189,19 @@ int SoundManager::AddIfNotDuplicate(SoundList& list, GameSounds gs, engine::Game
     return id;
 }
 
-int SoundManager::PlayMusic(engine::ClipRef clip, float volume, bool loop, bool persist) {
+int SoundManager::PlayMusic(engine::audio::ClipRef clip, float volume, bool loop, bool persist) {
     int id = RegisterMusic(std::move(clip), volume, loop, persist);
     Find(music, id).Play();
     return id;
 }
 
-int SoundManager::PlaySound(engine::ClipRef clip, float volume) {
+int SoundManager::PlaySound(engine::audio::ClipRef clip, float volume) {
     int id = RegisterSound(std::move(clip), volume);
     Find(sounds, id).PlayOneShot();
     return id;
 }
 
-int SoundManager::PlaySound(engine::GameObject& attachTo, engine::ClipRef clip, float volume,
+int SoundManager::PlaySound(engine::GameObject& attachTo, engine::audio::ClipRef clip, float volume,
                             bool loop) {
     int id = RegisterSound(attachTo, std::move(clip), volume, loop);
     Find(sounds, id).Play();
@@ -241,7 +242,7 @@ void SoundManager::StopAll(SoundList& list) {
     for (auto& [id, gs] : list) gs.Stop();
 }
 
-engine::AudioSource* SoundManager::GetAudioSource(int id, GameSoundType type) {
+engine::audio::AudioSource* SoundManager::GetAudioSource(int id, GameSoundType type) {
     return Find(ListFor(type), id).AudioSource.Get();
 }
 
@@ -258,14 +259,14 @@ void SoundManager::SetVolume(float volume, int id, GameSoundType type) {
 }
 
 bool SoundManager::IsPaused(int id, GameSoundType type) {
-    engine::AudioSource* s = Find(ListFor(type), id).AudioSource.Get();
+    engine::audio::AudioSource* s = Find(ListFor(type), id).AudioSource.Get();
     return !s || !s->IsPlaying();
 }
 
 void SoundManager::DeleteGameSound(SoundList& list, int id) {
     GameSounds& gs = Find(list, id);
     // A host destroyed with the old scene took its source along; the handle reads none then.
-    if (engine::AudioSource* s = gs.AudioSource.Get()) engine::Engine::Current().Destroy(s);
+    if (engine::audio::AudioSource* s = gs.AudioSource.Get()) engine::Engine::Current().Destroy(s);
     list.erase(id);
 }
 

@@ -38,13 +38,14 @@ class SoundManager;
 class GameSounds {
   public:
     GameSoundType Type = GameSoundType::Sound;
-    engine::ClipRef Clip;
+    engine::audio::ClipRef Clip;
     /// The source made for this entry on its host; none until SetAudioSource, and none again
     /// once the host is destroyed.
-    engine::Ref<engine::AudioSource> AudioSource;
+    engine::Ref<engine::audio::AudioSource> AudioSource;
     bool Persist = false;
 
-    GameSounds(engine::ClipRef clip, GameSoundType type, float volume, bool toLoop, bool toPersist);
+    GameSounds(engine::audio::ClipRef clip, GameSoundType type, float volume, bool toLoop,
+               bool toPersist);
 
     bool Loop() const { return _loop; }
     void SetLoop(bool value);
@@ -100,21 +101,23 @@ class SoundManager : public engine::Component {
     void SetGlobalSoundVolume(float value);
 
     // ---- registration (returns the entry's id) ----
-    int RegisterMusic(engine::ClipRef clip, float volume, bool toLoop, bool toPersist);
+    int RegisterMusic(engine::audio::ClipRef clip, float volume, bool toLoop, bool toPersist);
     /// On the registry's own object.
-    int RegisterSound(engine::ClipRef clip, float volume);
+    int RegisterSound(engine::audio::ClipRef clip, float volume);
     /// On `attachTo`.
-    int RegisterSound(engine::GameObject& attachTo, engine::ClipRef clip, float volume, bool loop);
+    int RegisterSound(engine::GameObject& attachTo, engine::audio::ClipRef clip, float volume,
+                      bool loop);
     /// The id of (gs.Clip, attachTo). An existing entry under it takes gs's volume and loop flag
     /// (gs is dropped); otherwise gs is added and gets its source on `attachTo`.
     int AddIfNotDuplicate(SoundList& list, GameSounds gs, engine::GameObject& attachTo);
 
     // ---- playback ----
-    int PlayMusic(engine::ClipRef clip, float volume, bool loop, bool persist);
+    int PlayMusic(engine::audio::ClipRef clip, float volume, bool loop, bool persist);
     /// A one-shot on the registry's object.
-    int PlaySound(engine::ClipRef clip, float volume);
+    int PlaySound(engine::audio::ClipRef clip, float volume);
     /// Registered on `attachTo`, then played as its main voice.
-    int PlaySound(engine::GameObject& attachTo, engine::ClipRef clip, float volume, bool loop);
+    int PlaySound(engine::GameObject& attachTo, engine::audio::ClipRef clip, float volume,
+                  bool loop);
 
     // ---- per id (SoundNotFound for an unknown id) ----
     void PauseMusic(int id) { Pause(music, id); }
@@ -141,7 +144,7 @@ class SoundManager : public engine::Component {
     static void StopAll(SoundList& list);
 
     // ---- queries and volume by id and type (Music: the music map, else the sound map) ----
-    engine::AudioSource* GetAudioSource(int id, GameSoundType type);
+    engine::audio::AudioSource* GetAudioSource(int id, GameSoundType type);
     GameSounds& GetGameSound(int id, GameSoundType type);
     /// The entry's own volume (no category or master volume applied).
     float GetVolume(int id, GameSoundType type);

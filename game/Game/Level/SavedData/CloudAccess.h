@@ -7,9 +7,9 @@
 namespace Veloran::SavedData {
 
 /// The provider of the current engine, or null when the engine has no cloud system.
-inline engine::CloudSave* CloudProvider() {
+inline engine::cloud::CloudSave* CloudProvider() {
     if (!engine::Engine::HasCurrent()) return nullptr;
-    auto* system = engine::Engine::Current().FindSystem<engine::CloudSystem>();
+    auto* system = engine::Engine::Current().FindSystem<engine::cloud::CloudSystem>();
     return system ? &system->Cloud() : nullptr;
 }
 

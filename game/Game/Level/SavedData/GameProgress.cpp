@@ -115,7 +115,7 @@ void GameProgress::Load(int totalLevels, bool useCloud) {
             StarsReceived = std::move(loaded);
         }
     } else if (useCloud) {
-        if (engine::CloudSave* cloud = CloudProvider()) cloud->Load();
+        if (engine::cloud::CloudSave* cloud = CloudProvider()) cloud->Load();
     }
     if (!StarsReceived || StarsReceived->empty() || StarsReceived->front() == LevelState::Locked) {
         Reset(totalLevels);
@@ -140,7 +140,7 @@ bool GameProgress::Save(bool useCloud) {
 }
 
 void GameProgress::PushToCloud() {
-    engine::CloudSave* cloud = CloudProvider();
+    engine::cloud::CloudSave* cloud = CloudProvider();
     if (!cloud || !cloud->IsSignedIn()) {
         engine::Log::Info("Cloud progress not sent: not signed in");
         return;
@@ -165,7 +165,7 @@ void GameProgress::UpdatedFromCloud() {
     const int sceneCount = SceneLoader::TotalScenes();
     const int slots = sceneCount - SceneLoader::ExtraLevel + 1;
 
-    engine::CloudSave* cloud = CloudProvider();
+    engine::cloud::CloudSave* cloud = CloudProvider();
     const std::string text = cloud ? cloud->Get(std::string(CloudKey)) : std::string();
     std::string badPart;
     const std::optional<std::vector<LevelState>> fromCloud = FromCloudText(text, &badPart);
