@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +23,10 @@ namespace {
 class SdlBackend : public RenderBackend {
   public:
     SdlBackend(SDL_Renderer* r, SDL_Surface* surface_, bool ownsWindowRenderer)
-        : renderer(r), surface(surface_), windowRenderer(ownsWindowRenderer) {}
+        : renderer(r), surface(surface_), windowRenderer(ownsWindowRenderer) {
+        SDL_RendererInfo info{};
+        software = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    }
     ~SdlBackend() override {
         for (auto& [id, e] : textures) SDL_DestroyTexture(e.texture);
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -47,22 +51,33 @@ class SdlBackend : public RenderBackend {
         SDL_SetRenderDrawColor(renderer, c[0], c[1], c[2], 255);
         SDL_RenderClear(renderer);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        const auto* verts = reinterpret_cast<const SDL_Vertex*>(list.Vertices().data());
         int vertexCount = static_cast<int>(list.Vertices().size());
         const int* idx = list.SortedIndices().data();
         const ClipBand band = Band();
         for (const DrawBatch& b : list.Batches()) {
             SDL_Texture* tex = b.texture ? TextureFor(*b.texture) : nullptr;
+            const std::vector<DrawVertex>* source = &list.Vertices();
+            const DrawVertex* batchVerts = list.Vertices().data();
+            int batchVertexCount = vertexCount;
             const int* first = idx + b.firstIndex;
-            if (Inside(list.Vertices(), first, b.indexCount, band)) {
-                SDL_RenderGeometry(renderer, tex, verts, vertexCount, first,
-                                   static_cast<int>(b.indexCount));
+            if (tex && software) {
+                // The software texture has a border of one texel: its texture coordinates move
+                // inside it.
+                PadCoordinates(list.Vertices(), first, b.indexCount, *b.texture);
+                source = &padded;
+                batchVerts = padded.data();
+                batchVertexCount = static_cast<int>(padded.size());
+                first = paddedIndices.data();
+            }
+            if (Inside(*source, first, b.indexCount, band)) {
+                SDL_RenderGeometry(renderer, tex, reinterpret_cast<const SDL_Vertex*>(batchVerts),
+                                   batchVertexCount, first, static_cast<int>(b.indexCount));
                 continue;
             }
             // Geometry far outside the frame (a huge sprite, a far-off object) is cut to a band
             // around it first: SDL's rasterizers are not made for such coordinates. The part
             // inside looks the same, as colours and texture coordinates are linear on screen.
-            ClipBatch(list.Vertices(), first, b.indexCount, band);
+            ClipBatch(*source, first, b.indexCount, band);
             if (!clippedIndices.empty())
                 SDL_RenderGeometry(renderer, tex,
                                    reinterpret_cast<const SDL_Vertex*>(clipped.data()),
@@ -174,6 +189,10 @@ class SdlBackend : public RenderBackend {
 
     std::vector<DrawVertex> clipped;
     std::vector<int> clippedIndices;
+    std::vector<DrawVertex> padded;
+    std::vector<int> paddedIndices;
+    std::vector<uint8_t> border;
+    bool software = false;
 
     struct Entry {
         SDL_Texture* texture;
@@ -190,8 +209,10 @@ class SdlBackend : public RenderBackend {
         auto it = textures.find(t.Id());
         if (it != textures.end() && it->second.version == t.Version()) return it->second.texture;
         if (it == textures.end()) {
-            SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
-                                                 SDL_TEXTUREACCESS_STATIC, t.Width(), t.Height());
+            const int border = software ? 2 : 0;
+            SDL_Texture* tex =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                  t.Width() + border, t.Height() + border);
             if (!tex) {
                 Log::Errorf("texture {}x{} could not be made: {}", t.Width(), t.Height(),
                             SDL_GetError());
@@ -201,9 +222,45 @@ class SdlBackend : public RenderBackend {
             SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
             it = textures.emplace(t.Id(), Entry{tex, 0, t.weak_from_this()}).first;
         }
-        SDL_UpdateTexture(it->second.texture, nullptr, t.Pixels().data(), t.Width() * 4);
+        if (software) {
+            Bordered(t);
+            SDL_UpdateTexture(it->second.texture, nullptr, border.data(), (t.Width() + 2) * 4);
+        } else {
+            SDL_UpdateTexture(it->second.texture, nullptr, t.Pixels().data(), t.Width() * 4);
+        }
         it->second.version = t.Version();
         return it->second.texture;
+    }
+
+    /// SDL's software rasterizer can sample one texel outside a texture at the edges of a
+    /// triangle (and reads memory before the image when it does). Its textures get a border of
+    /// one texel that repeats the edge, so such a read sees the edge colour.
+    void Bordered(const TextureData& t) {
+        const int w = t.Width(), h = t.Height(), bw = w + 2;
+        border.resize(static_cast<size_t>(bw) * static_cast<size_t>(h + 2) * 4);
+        const uint8_t* src = t.Pixels().data();
+        for (int y = -1; y <= h; ++y) {
+            const uint8_t* row = src + static_cast<size_t>(std::clamp(y, 0, h - 1)) * w * 4;
+            uint8_t* out = border.data() + static_cast<size_t>(y + 1) * bw * 4;
+            std::memcpy(out + 4, row, static_cast<size_t>(w) * 4);
+            std::memcpy(out, row, 4);
+            std::memcpy(out + static_cast<size_t>(w + 1) * 4, row + static_cast<size_t>(w - 1) * 4,
+                        4);
+        }
+    }
+    /// The batch's vertices in order, with texture coordinates into the bordered texture.
+    void PadCoordinates(const std::vector<DrawVertex>& v, const int* index, uint32_t count,
+                        const TextureData& t) {
+        const float w = static_cast<float>(t.Width()), h = static_cast<float>(t.Height());
+        padded.resize(count);
+        paddedIndices.resize(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            DrawVertex p = v[static_cast<size_t>(index[i])];
+            p.uv.x = (1 + p.uv.x * w) / (w + 2);
+            p.uv.y = (1 + p.uv.y * h) / (h + 2);
+            padded[i] = p;
+            paddedIndices[i] = static_cast<int>(i);
+        }
     }
 
     /// Frees the SDL textures of images that no longer exist.

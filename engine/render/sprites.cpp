@@ -223,9 +223,9 @@ struct SegmentField {
         int sy0 = std::max(y0, static_cast<int>(std::floor(std::min(a.y, b.y) - reach)));
         int sy1 = std::min(y0 + h - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + reach)));
         for (int y = sy0; y <= sy1; ++y) {
-            float* row = &d[static_cast<size_t>(y - y0) * w - x0];
+            float* row = d.data() + static_cast<ptrdiff_t>(y - y0) * w;
             for (int x = sx0; x <= sx1; ++x)
-                row[x] = std::min(row[x], SegmentDistance({x + 0.5f, y + 0.5f}, a, b));
+                row[x - x0] = std::min(row[x - x0], SegmentDistance({x + 0.5f, y + 0.5f}, a, b));
         }
     }
     float At(int x, int y) const { return d[static_cast<size_t>(y - y0) * w + (x - x0)]; }

@@ -192,6 +192,37 @@ TEST(Screenshot, GeometryFarBeyondTheFrameIsDrawnWhereItCoversTheFrame) {
     EXPECT_TRUE(Near(px(0, 179), {0, 1, 0})) << Str(px(0, 179));
 }
 
+// A one-colour image stretched over the whole frame, at sizes where the software rasterizer
+// samples past the image's edge at a corner: every pixel, the corners included, has its colour
+// (before, the top right pixel read memory before the image, and the logo screen crashed).
+TEST(Screenshot, AnImageOverTheWholeFrameColoursEveryPixel) {
+    for (auto [w, h] : {std::pair{960, 960}, {1280, 720}, {720, 1280}, {317, 181}}) {
+        SCOPED_TRACE(fmt::format("{}x{}", w, h));
+        Engine e;
+        Renderer& r = e.AddSystem<Renderer>(CreateHeadlessBackend(w, h));
+        GameObject* cam = e.CreateObject("camera");
+        cam->SetTag("MainCamera");
+        Camera* camera = cam->AddComponent<Camera>();
+        camera->orthographicSize = 1;
+        camera->backgroundColor = Color::Black();
+        auto tex = std::make_shared<TextureData>(960, 960);
+        for (size_t i = 0; i < tex->Pixels().size(); i += 4)
+            ToBytes({1, 0, 0, 1}, &tex->Pixels()[i]);
+        tex->MarkChanged();
+        auto sprite = std::make_shared<Sprite>();
+        sprite->texture = tex;
+        sprite->size = {2.0f * static_cast<float>(w) / static_cast<float>(h), 2};
+        e.CreateObject("backdrop")->AddComponent<SpriteRenderer>(sprite, 0);
+        auto frame = r.CaptureFrame();
+        ASSERT_TRUE(frame);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (!Near(frame->PixelAt(x, y), {1, 0, 0})) ++wrong;
+        EXPECT_EQ(wrong, 0) << "top right " << Str(frame->PixelAt(w - 1, 0));
+    }
+}
+
 // A tall sprite whose four quarters have their own colours, turned to every right angle and
 // one odd one: each quarter lands where the turn puts it and nothing is squashed.
 TEST(Screenshot, TurnedSpritesAreDrawnTurned) {
