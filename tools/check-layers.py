@@ -16,7 +16,7 @@ GAME_WINGS = [
     "ViruVeveva",          # the general helper library: no game types
     "Localization",
     "Audio",
-    "Game",                # the level's shared vocabulary (Constant, SpriteTarget)
+    "Game",                # the level's shared vocabulary (Constant)
     "Game/ExtraVehicles",  # trains, trams and the other vehicles that cross on their own
     "Game/Traffic",        # lanes, cars, lights, layers, shadows
     "Game/Level",          # the level controller, scene flow, saved progress

@@ -45,6 +45,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/anim/targets.h"
 #include "engine/core/engine.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
@@ -62,31 +63,6 @@ constexpr int NameToId(std::string_view name) {
     }
     return static_cast<int>(h);
 }
-
-// ---- targets that animation tracks and tweens write through ----
-
-/// Something with a colour (sprite, UI graphic, text). Implement on a component.
-class ColorTarget {
-  public:
-    virtual ~ColorTarget() = default;
-    virtual Color GetColor() const = 0;
-    virtual void SetColor(Color c) = 0;
-};
-
-/// Something that shows a named sprite. Implement on a component.
-class SpriteTarget {
-  public:
-    virtual ~SpriteTarget() = default;
-    virtual void SetSprite(const std::string& spriteName) = 0;
-};
-
-/// Something with named float properties (a material). Implement on a component.
-class FloatPropertyTarget {
-  public:
-    virtual ~FloatPropertyTarget() = default;
-    virtual float GetFloat(std::string_view property) const = 0;
-    virtual void SetFloat(std::string_view property, float value) = 0;
-};
 
 /// An adapter component for objects whose renderer does not implement the targets itself: it
 /// forwards to the functions it is given (unset ones do nothing; an unset getColor answers

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/anim/targets.h"
 #include "engine/core/core.h"
 
 struct SDL_Window;
@@ -164,7 +165,9 @@ struct FrameCache {
 }  // namespace detail
 
 /// Draws a sprite centred on its pivot at the object's world position, rotation and scale.
-class SpriteRenderer : public Component {
+/// Animation colour and alpha tracks write its colour; sprite tracks load the named sprite,
+/// looked up under `spriteFolder`.
+class SpriteRenderer : public Component, public anim::ColorTarget, public anim::SpriteTarget {
   public:
     SpriteRenderer() = default;
     explicit SpriteRenderer(SpritePtr s, int order = 0)
@@ -176,6 +179,14 @@ class SpriteRenderer : public Component {
     bool flipX = false, flipY = false;
     /// Drawn size in world units; zero means the sprite's own size.
     Vec2 drawSize{0, 0};
+    /// Put in front of the names sprite tracks give ("Sprites/Cars/"); empty: the names are
+    /// whole resource paths.
+    std::string spriteFolder;
+
+    Color GetColor() const override { return color; }
+    void SetColor(Color c) override { color = c; }
+    /// Loads `spriteFolder` + `spriteName`; an empty name clears the sprite.
+    void SetSprite(const std::string& spriteName) override;
 
     /// Creation rank used to order renderers of equal sorting order.
     uint64_t CreationRank() const { return rank; }

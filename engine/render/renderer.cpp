@@ -189,6 +189,10 @@ uint64_t SpriteRenderer::NextRank() {
     return next++;
 }
 
+void SpriteRenderer::SetSprite(const std::string& spriteName) {
+    sprite = spriteName.empty() ? nullptr : SpriteLibrary::Get().Load(spriteFolder + spriteName);
+}
+
 void SpriteRenderer::OnEnable() {
     RenderRegistry::Get().sprites.Add(this);
 }

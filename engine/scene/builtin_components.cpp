@@ -69,6 +69,7 @@ void DescribeSprite(FieldList<SpriteRenderer>& f) {
     f.Field("flipX", &SpriteRenderer::flipX);
     f.Field("flipY", &SpriteRenderer::flipY);
     f.Field("drawSize", &SpriteRenderer::drawSize);
+    f.Field("spriteFolder", &SpriteRenderer::spriteFolder);
 }
 
 void DescribeMesh(FieldList<MeshRenderer>& f) {

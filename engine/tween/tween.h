@@ -73,8 +73,8 @@ class TweenSystem : public EngineSystem {
 
     TweenHandle LocalScale(GameObject& obj, Vec3 to, float duration, TweenOptions opt = {});
     TweenHandle LocalPosition(GameObject& obj, Vec3 to, float duration, TweenOptions opt = {});
-    /// `target` is normally a component (sprite, UI image, FunctionTarget ...); the tween ends
-    /// when it goes. A target that is not a component needs `owner` and must live as long as
+    /// `target` is normally a component (sprite, UI image or text, FunctionTarget ...); the tween
+    /// ends when it goes. A target that is not a component needs `owner` and must live as long as
     /// that object: the tween ends when the object goes.
     TweenHandle Color(ColorTarget& target, engine::Color to, float duration, TweenOptions opt = {},
                       ObjectRef owner = {});

@@ -186,6 +186,18 @@ Material& Graphic::GetMaterial() {
     return *material;
 }
 
+float Graphic::GetFloat(std::string_view property) const {
+    return material ? material->GetFloat(std::string(property)) : 0.0f;
+}
+
+void Graphic::SetFloat(std::string_view property, float value) {
+    GetMaterial().SetFloat(std::string(property), value);
+}
+
+void Image::SetSprite(const std::string& spriteName) {
+    sprite = spriteName.empty() ? nullptr : SpriteLibrary::Get().Load(spriteName);
+}
+
 const TextLayout& Text::Layout(float pixelScale, Vec2 box) {
     static const TextLayout none;
     if (text.empty()) {

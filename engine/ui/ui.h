@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -93,8 +94,9 @@ class RectTransform : public Component {
     bool ScreenRect(UIRect& out) const;
 };
 
-/// Something drawn on a canvas with a colour.
-class Graphic : public Component {
+/// Something drawn on a canvas with a colour; animation colour and alpha tracks and colour
+/// tweens write it, material tweens its material's named floats.
+class Graphic : public Component, public anim::ColorTarget, public anim::FloatPropertyTarget {
   public:
     Color color = Color::White();
     /// Takes part in pointer hit tests.
@@ -104,12 +106,20 @@ class Graphic : public Component {
     /// This graphic's own material, made on first call (copied from the shared one if set).
     Material& GetMaterial();
 
+    Color GetColor() const override { return color; }
+    void SetColor(Color c) override { color = c; }
+    /// The material's float (0 without a material).
+    float GetFloat(std::string_view property) const override;
+    /// Sets the float on this graphic's own material (GetMaterial).
+    void SetFloat(std::string_view property, float value) override;
+
   private:
     bool ownsMaterial = false;
 };
 
-/// A sprite stretched over the rect (or a plain colour without a sprite).
-class Image : public Graphic {
+/// A sprite stretched over the rect (or a plain colour without a sprite). Animation sprite
+/// tracks load the sprite they name ("Sprites/UI/Star").
+class Image : public Graphic, public anim::SpriteTarget {
   public:
     SpritePtr sprite;
     enum class FillMethod { None, Horizontal };
@@ -118,6 +128,9 @@ class Image : public Graphic {
     float fillAmount = 1;
     /// Keeps the sprite's proportions inside the rect.
     bool preserveAspect = false;
+
+    /// Loads the named sprite; an empty name clears it.
+    void SetSprite(const std::string& spriteName) override;
 };
 
 /// A text label. Colour markup `<color=#rrggbb>...</color>` is read when `richText` is on;

@@ -63,20 +63,8 @@ void InGameMenu::Start() {
 engine::anim::FloatPropertyTarget* InGameMenu::BlurTarget() {
     engine::Image* image = BlurTexture.Get();
     if (!image) return nullptr;
-    // The material's float is moved by tweens through an adapter next to the overlay image.
-    auto* target = image->GetComponent<engine::anim::FunctionTarget>();
-    if (!target) {
-        target = image->Object().AddComponent<engine::anim::FunctionTarget>();
-        engine::Ref<engine::Image> img(image);
-        target->getFloat = [img](std::string_view p) {
-            return img && img->material ? img->material->GetFloat(std::string(p)) : 0.0f;
-        };
-        target->setFloat = [img](std::string_view p, float v) {
-            if (img) img->GetMaterial().SetFloat(std::string(p), v);
-        };
-    }
-    image->GetMaterial();  // the overlay's own material, taken once
-    return target;
+    image->GetMaterial();  // the overlay's own material, taken once; tweens move its float
+    return image;
 }
 
 float InGameMenu::BlurStrength() const {

@@ -153,18 +153,7 @@ void LevelEndScreen::ShowEndScreen(const EndGameInfo& info) {
     ScreenSounds::Play(Event::PlayAtLevelEnd, info.Status);
     ScreenSounds::Play(Event::OnEndScreen);
     if (EndBG) {
-        // The background's colour tween: an adapter next to the image carries it.
-        engine::Image* bg = EndBG.Get();
-        auto* target = bg->GetComponent<engine::anim::FunctionTarget>();
-        if (!target) {
-            target = bg->Object().AddComponent<engine::anim::FunctionTarget>();
-            engine::Ref<engine::Image> img(bg);
-            target->getColor = [img] { return img ? img->color : engine::Color::White(); };
-            target->setColor = [img](engine::Color c) {
-                if (img) img->color = c;
-            };
-        }
-        engine::tween::TweenSystem::Get().Color(*target, {1, 1, 1, 1}, EndBGFadeDuration,
+        engine::tween::TweenSystem::Get().Color(*EndBG.Get(), {1, 1, 1, 1}, EndBGFadeDuration,
                                                 {.delay = EndBGFadeWait});
     }
     SetEndText(info);

@@ -4,7 +4,6 @@
 
 #include "Audio/SoundManager.h"
 #include "Game/Constant.h"
-#include "Game/SpriteTarget.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
@@ -17,18 +16,20 @@ namespace {
 constexpr const char* LightSpriteFolder = "Sprites/Vehicles/";
 }  // namespace
 
-void TrainSystem::GiveLightASpriteTarget(engine::anim::Animator* light) {
-    if (light) GiveSpriteTarget(light->Object(), LightSpriteFolder);
+void TrainSystem::NameLightSprites(engine::anim::Animator* light) {
+    if (!light) return;
+    if (auto* sprite = light->Object().GetComponent<engine::SpriteRenderer>())
+        sprite->spriteFolder = LightSpriteFolder;
 }
 
 void TrainSystem::OnCreate() {
-    GiveLightASpriteTarget(Light1.Get());
-    GiveLightASpriteTarget(Light2.Get());
+    NameLightSprites(Light1.Get());
+    NameLightSprites(Light2.Get());
 }
 
 void TrainSystem::Start() {
-    GiveLightASpriteTarget(Light1.Get());  // lights assigned after creation
-    GiveLightASpriteTarget(Light2.Get());
+    NameLightSprites(Light1.Get());  // lights assigned after creation
+    NameLightSprites(Light2.Get());
     engine::GameObject* train = Train.Get();
     if (!train) {
         engine::Log::Error("TrainSystem " + Object().Name() + ": no Train body; it never runs");

@@ -67,7 +67,7 @@ class TrainSystem : public ExtraVehicle, public IVehicleMove {
 
   private:
     /// The lights' state machines name their pictures; they live under Sprites/Vehicles/.
-    static void GiveLightASpriteTarget(engine::anim::Animator* light);
+    static void NameLightSprites(engine::anim::Animator* light);
 
     bool trainMoving = false;
     float _trainSize = 0;

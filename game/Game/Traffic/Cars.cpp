@@ -5,7 +5,6 @@
 #include "Audio/SoundManager.h"
 #include "Game/Constant.h"
 #include "Game/ExtraVehicles/ExtraVehicle.h"
-#include "Game/SpriteTarget.h"
 #include "Game/Traffic/EffectsManager.h"
 #include "Game/Traffic/ITrafficLevel.h"
 #include "Game/Traffic/LayerChanger.h"
@@ -55,7 +54,7 @@ void Cars::OnCreate() {
         Status = icon->GetComponent<engine::anim::Animator>();
         iconSprite = icon->GetComponent<engine::SpriteRenderer>();
         // The icon's state machine names its pictures; they live under Sprites/Cars/.
-        GiveSpriteTarget(*icon, IconSpriteFolder);
+        if (iconSprite) iconSprite->spriteFolder = IconSpriteFolder;
     }
     _qr.Init(o);
     shadow = o.GetComponentInChildren<Shadow>(true);

@@ -4,7 +4,6 @@
 
 #include "Audio/SoundManager.h"
 #include "Game/Constant.h"
-#include "Game/SpriteTarget.h"
 #include "ViruVeveva/Helper.h"
 #include "ViruVeveva/Utilities/GameEvents.h"
 #include "engine/core/log.h"
@@ -22,11 +21,11 @@ void Sound(F&& f) {
 }  // namespace
 
 void TrafficLight::OnCreate() {
-    GiveLightASpriteTarget();
+    NameLightSprites();
 }
 
 void TrafficLight::Start() {
-    GiveLightASpriteTarget();  // when the picture was assigned after creation
+    NameLightSprites();  // when the picture was assigned after creation
     currentState = State::Red;
     taped = false;
     _isGreen = false;
@@ -55,9 +54,10 @@ void TrafficLight::ShowDoubleTapBadge() {
     if (mark && head) mark->sortingOrder = head->sortingOrder;
 }
 
-void TrafficLight::GiveLightASpriteTarget() {
+void TrafficLight::NameLightSprites() {
     if (engine::anim::Animator* light = Light.Get())
-        GiveSpriteTarget(light->Object(), SpriteFolder);
+        if (auto* sprite = light->Object().GetComponent<engine::SpriteRenderer>())
+            sprite->spriteFolder = SpriteFolder;
 }
 
 void TrafficLight::Fire(int triggerId) {

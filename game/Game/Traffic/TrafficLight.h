@@ -99,7 +99,8 @@ class TrafficLight : public engine::Behaviour {
     /// Sets `taped` and `doubleTap` and schedules the end of the double-tap window.
     void Arm();
     void Fire(int triggerId);
-    void GiveLightASpriteTarget();
+    /// The light's state machine names its pictures; they live under SpriteFolder.
+    void NameLightSprites();
     /// Shows the badge exactly in the only-double-tap mode, upright and drawn over the light.
     void ShowDoubleTapBadge();
 };

@@ -80,26 +80,4 @@ void MainMenu_TitleAnimator::Validate(engine::scene::ValidationContext& ctx) con
         if (!a) ctx.Report("AllAnimators", "an entry is missing");
 }
 
-engine::Color MenuSpriteTarget::GetColor() const {
-    if (const auto* s = GetComponent<engine::SpriteRenderer>()) return s->color;
-    if (const auto* g = GetComponent<engine::Graphic>()) return g->color;
-    return engine::Color::White();
-}
-
-void MenuSpriteTarget::SetColor(engine::Color c) {
-    if (auto* s = GetComponent<engine::SpriteRenderer>())
-        s->color = c;
-    else if (auto* g = GetComponent<engine::Graphic>())
-        g->color = c;
-}
-
-void MenuSpriteTarget::SetSprite(const std::string& spriteName) {
-    engine::SpritePtr sprite =
-        spriteName.empty() ? nullptr : engine::SpriteLibrary::Get().Load(spriteName);
-    if (auto* s = GetComponent<engine::SpriteRenderer>())
-        s->sprite = sprite;
-    else if (auto* im = GetComponent<engine::Image>())
-        im->sprite = sprite;
-}
-
 }  // namespace Veloran::MainMenu

@@ -44,19 +44,6 @@ class MainMenu_TitleAnimator : public engine::Component {
     void Validate(engine::scene::ValidationContext& ctx) const;
 };
 
-/// Lets animation tracks reach the SpriteRenderer (or else the UI graphic) on the same object:
-/// colour and alpha tracks write its colour, sprite tracks load the named sprite
-/// ("Sprites/Menu/TitleRoad").
-class MenuSpriteTarget : public engine::Component,
-                         public engine::anim::ColorTarget,
-                         public engine::anim::SpriteTarget {
-  public:
-    engine::Color GetColor() const override;
-    void SetColor(engine::Color c) override;
-    void SetSprite(const std::string& spriteName) override;
-};
-
 ENGINE_COMPONENT(MainMenu_TitleAnimator);
-ENGINE_COMPONENT(MenuSpriteTarget);
 
 }  // namespace Veloran::MainMenu
