@@ -661,6 +661,10 @@ void SnapScroller::Update() {
     Vec2 pos = in.PointerPosition();
     Canvas* canvas = TopCanvas(Object());
     float sf = canvas ? canvas->ScaleFactor() : 1.0f;
+    // Pixels per unit of the content: the canvas's scale times the view's own and its parents'
+    // (a list scaled down to fit a narrow screen follows the finger all the same).
+    for (const GameObject* p = &Object(); p && (!canvas || p != &canvas->Object()); p = p->Parent())
+        sf *= std::fabs(p->LocalScale().y) > 1e-4f ? std::fabs(p->LocalScale().y) : 1.0f;
     UIRect view;
     const RectTransform* rt = GetComponent<RectTransform>();
     bool haveView = rt && rt->ScreenRect(view);

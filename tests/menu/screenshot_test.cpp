@@ -97,5 +97,54 @@ TEST_F(MenuTest, PortraitScreenShowsTheSameMenuInAColumn) {
     Save(*frame, "menu_portrait.png");
 }
 
+// On an upright phone the list, laid out for a landscape screen, shrinks to the screen's width:
+// every entry's name, stars and lock lie inside the screen with a margin; a drag still moves
+// the list as far as the finger went (a scaled list follows it one to one).
+TEST_F(MenuTest, UprightPhoneFitsTheLevelListInsideTheScreen) {
+    Boot(5, true, 390, 844);
+    SaveStates({LevelState::FourStar, LevelState::ThreeStar, LevelState::TwoStar,
+                LevelState::Locked, LevelState::Locked, LevelState::Locked, LevelState::Locked});
+    OpenMenu();
+    LevelSelectScreen::ShowUI();
+    RunFor(3.0);
+    ASSERT_TRUE(Select()->Visible);
+    const float margin = 390 * 0.02f;
+    for (const auto& ref : Select()->allButton) {
+        LevelButton* lb = ref.Get();
+        ASSERT_TRUE(lb);
+        for (const engine::GameObject* part :
+             {&lb->CityNameText->Object(), &lb->StarImageComponent->Object(),
+              &lb->LockedImageComponent->Object()}) {
+            if (!part->ActiveInHierarchy()) continue;
+            engine::UIRect r;
+            const auto* rt = part->GetComponent<engine::RectTransform>();
+            ASSERT_TRUE(rt && rt->ScreenRect(r)) << part->Name();
+            EXPECT_GE(r.min.x, margin) << lb->Object().Name() << "/" << part->Name();
+            EXPECT_LE(r.max.x, 390 - margin) << lb->Object().Name() << "/" << part->Name();
+        }
+    }
+    // A slow upward drag of 2.7 entries' height, as a finger does it, moves three entries on
+    // (a list that moved slower than the finger would stop after two).
+    engine::SnapScroller* list = Select()->ScrollObject.Get();
+    const int before = list->SelectedIndex();
+    engine::UIRect a, b;
+    ASSERT_TRUE(Select()->allButton[0]->GetComponent<engine::RectTransform>()->ScreenRect(a));
+    ASSERT_TRUE(Select()->allButton[1]->GetComponent<engine::RectTransform>()->ScreenRect(b));
+    const float step = std::fabs(a.Center().y - b.Center().y);
+    engine::Vec2 at = CenterOf(&list->Object());
+    E().Input().QueuePointerDown(at);
+    RunFor(0.1);
+    for (int i = 0; i < 20; ++i) {
+        at.y += 2.7f * step / 20;
+        E().Input().QueuePointerMove(at);
+        RunFor(1.0 / 30);
+    }
+    RunFor(0.3);
+    E().Input().QueuePointerUp(at);
+    RunFor(1.5);
+    EXPECT_EQ(list->SelectedIndex(), before + 3);
+    Save(*E().FindSystem<engine::Renderer>()->CaptureFrame(), "level_select_portrait.png");
+}
+
 }  // namespace
 }  // namespace menu_test

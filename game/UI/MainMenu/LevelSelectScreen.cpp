@@ -258,6 +258,7 @@ int LevelSelectScreen::GetSceneNumber(int buildIndex) {
 
 void LevelSelectScreen::Start() {
     if (engine::Text* t = playText.Get()) t->text = LocalizationManager::GetMessage("play");
+    FitListToScreen();
 
     std::vector<engine::ObjectRef> elements;
     int last = 0;
@@ -303,7 +304,23 @@ void LevelSelectScreen::Start() {
     }
 }
 
+void LevelSelectScreen::FitListToScreen() {
+    engine::SnapScroller* s = ScrollObject.Get();
+    const engine::RectTransform* screen = GetComponent<engine::RectTransform>();
+    engine::RectTransform* list = s ? s->GetComponent<engine::RectTransform>() : nullptr;
+    engine::UIRect whole, shown;
+    if (!list || !screen || !screen->ScreenRect(whole) || !list->ScreenRect(shown)) return;
+    const float scale = list->Object().LocalScale().x;
+    if (whole.Size().x <= 0 || shown.Size().x <= 0 || scale <= 0) return;
+    // The list laid out for a landscape screen is wider than an upright phone: it shrinks to
+    // the screen's width less a margin on each side, never grows.
+    const float natural = shown.Size().x / scale;
+    const float fit = std::min(1.0f, whole.Size().x * (1.0f - 2.0f * ListMargin) / natural);
+    if (std::fabs(fit - scale) > 1e-3f) list->Object().SetLocalScale({fit, fit, 1});
+}
+
 void LevelSelectScreen::Update() {
+    FitListToScreen();
     if (!Visible) return;
     engine::SnapScroller* s = ScrollObject.Get();
     if (!s || allButton.empty()) return;

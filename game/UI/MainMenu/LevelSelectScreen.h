@@ -131,8 +131,12 @@ class LevelSelectScreen : public engine::Component {
     void Validate(engine::scene::ValidationContext& ctx) const;
 
   private:
+    /// The share of the screen's width kept free on each side of the list.
+    static constexpr float ListMargin = 0.04f;
     static inline engine::Ref<LevelSelectScreen> instance;
     bool _usingCloud = true;
+    /// Scales the list down to the screen's width on narrow screens.
+    void FitListToScreen();
     bool _preloadBackground = false;
     int _lastSelected = 0;
     /// Counts Show and Hide calls: the delayed steps of one skip themselves once the other has
