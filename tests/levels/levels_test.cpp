@@ -224,10 +224,15 @@ class ContactProbe : public engine::Behaviour {
     void OnContactEnter(const engine::physics::Contact2D& c) override {
         lastContact = frame;
         lastOther = c.otherCollider ? c.otherCollider->Object().Name() : "?";
+        lastOtherLength = 0;
+        if (c.otherCollider)
+            if (auto* other = c.otherCollider->Object().GetComponent<Veloran::Cars>())
+                if (other->BodyCollider()) lastOtherLength = other->BodyCollider()->Size().x;
     }
     static inline int64_t frame = 0;
     int64_t lastContact = -1;
     std::string lastOther;
+    float lastOtherLength = 0;  // of the car it last touched (0: not a car)
 };
 
 // Whether a train, tram or plane (a kinematic body, which no wreck holds back) touches the
@@ -248,7 +253,8 @@ int64_t IntField(const ViruVeveva::GameEvent& ev, std::string_view key) {
 
 // A player who keeps every light green for a minute: cars cross freely and crash where lanes
 // meet. Each wreck comes to rest within about a car length of where it crashed (or of where its
-// last contact left it) and stays on the map; the other cars coast out through their end
+// last contact left it; the longer of its own and the striking car's, since a heavy car pushes
+// a small one further) and stays on the map; the other cars coast out through their end
 // areas, and each life of a car is counted at most once, whichever finish areas it crosses.
 TEST_P(Levels, AllLightsGreenForAMinute) {
     E().LoadSceneNow(GetParam());
@@ -289,7 +295,7 @@ TEST_P(Levels, AllLightsGreenForAMinute) {
 
     struct Wreck {
         engine::Vec2 anchor;  // where it crashed or where its last contact left it
-        float length = 1;
+        float length = 1;     // its own or a longer car's that struck it
         float worst = 0;
         int since = 0;  // frame of the crash
     };
@@ -342,6 +348,8 @@ TEST_P(Levels, AllLightsGreenForAMinute) {
                 it->second.anchor = at;
             }
             Wreck& w = it->second;
+            if (probe->lastContact >= frame - 1)
+                w.length = std::max(w.length, probe->lastOtherLength);
             w.worst = std::max(w.worst, engine::Vec2::Distance(at, w.anchor));
             EXPECT_LE(w.worst, 1.2f * w.length)
                 << o.Name() << " slid " << w.worst << " from where it came to rest; last contact "
