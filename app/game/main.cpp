@@ -137,22 +137,23 @@ int main(int argc, char** argv) {
         session->ready = true;
         engine::WindowOptions& opened = session->window;
 #ifndef __EMSCRIPTEN__
-        // The remembered window comes from the preferences; a browser's page has its own size.
-        engine::RestoreWindowPlacement(opened, sizeGiven, fullscreenGiven);
         // Every run's log also goes to a file in the data folder, for reports from players
         // (a browser has its console instead, and its storage is small).
         engine::Log::SetFile(engine::Platform::DataPath("veloran.log"));
-#else
-        (void)sizeGiven;
-        (void)fullscreenGiven;
 #endif
-        options.width = opened.width > 0 ? opened.width : 1280;
-        options.height = opened.height > 0 ? opened.height : 720;
         session->game = veloran_boot::Boot(options);
         if (!session->game) {
             session->exitCode = 1;
             return;
         }
+#ifndef __EMSCRIPTEN__
+        // The remembered window comes from the engine's preferences; a browser's page has its
+        // own size.
+        engine::RestoreWindowPlacement(opened, sizeGiven, fullscreenGiven);
+#else
+        (void)sizeGiven;
+        (void)fullscreenGiven;
+#endif
         engine::Engine& e = *session->game->engine;
         if (scene >= e.SceneCount()) {
             session->exitCode =

@@ -287,7 +287,7 @@ class Animator : public Component {
 class AnimationSystem : public EngineSystem {
   public:
     void LateFrame(float dt) override;
-    /// The system of the current engine (added on first use when missing).
+    /// The system of the current engine (engine::AddSystems adds it).
     static AnimationSystem& Get();
     size_t AnimatorCount() const { return animators.size(); }
 

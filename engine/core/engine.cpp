@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -191,11 +192,20 @@ Engine::~Engine() {
 }
 
 Engine& Engine::Current() {
-    assert(gCurrent && "no engine exists");
+    if (!gCurrent) [[unlikely]] {
+        // Code that keeps engine state (sprites, clips, preferences, ...) runs inside an engine.
+        Log::Error("no engine exists: make an engine::Engine before using engine state");
+        std::abort();
+    }
     return *gCurrent;
 }
 bool Engine::HasCurrent() {
     return gCurrent != nullptr;
+}
+
+void Engine::MissingSystem(const std::type_info& type) {
+    Log::Errorf("the engine has no system {}: start it with engine::AddSystems", type.name());
+    std::abort();
 }
 
 // ---- objects ---------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 
@@ -34,6 +35,9 @@ std::string EnvOr(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+// Facts of the process and the machine: where the data folder is, the quit request, the locale
+// and content flags. What belongs to one engine (the preferences, the content root it reads
+// from) is kept in the engine (Engine::Context) below.
 struct PlatformState {
     std::string dataOverride;
     std::string dataFolder;  // resolved, empty until first use
@@ -62,7 +66,7 @@ std::string DefaultDataFolder() {
     return "veloran-data";
 }
 
-void ForgetPreferences();
+void ForgetLoadedPreferences();
 
 }  // namespace
 
@@ -86,7 +90,8 @@ void SetDataFolder(std::string folder) {
     PlatformState& s = State();
     s.dataOverride = std::move(folder);
     s.dataFolder.clear();
-    ForgetPreferences();
+    // The current engine's preferences came from the old folder: read them again from the new.
+    ForgetLoadedPreferences();
 }
 
 std::string DataPath(std::string_view name) {
@@ -375,18 +380,19 @@ void ClearQuitRequest() {
 
 namespace {
 
+// The preferences of one engine, read from the data folder on first use and written back
+// through the platform's file functions.
 struct PrefStore {
     bool loaded = false;
     bool dirty = false;
     nlohmann::json values = nlohmann::json::object();
 };
 PrefStore& Prefs() {
-    static PrefStore p;
-    return p;
+    return Engine::Current().Context<PrefStore>();
 }
 
-void ForgetPreferences() {
-    Prefs() = PrefStore{};
+void ForgetLoadedPreferences() {
+    if (Engine::HasCurrent()) Prefs() = PrefStore{};
 }
 
 const char* kPrefsFile = "prefs.json";
@@ -508,9 +514,6 @@ bool Save() {
     PrefStore& p = LoadedPrefs();
     if (p.dirty) WritePrefs(p);
     return !p.dirty;
-}
-void Reload() {
-    ForgetPreferences();
 }
 
 }  // namespace Preferences
@@ -635,20 +638,42 @@ std::string DefaultContentRoot() {
     return installed.string();
 }
 
+// The content root an engine reads from: the platform's when the engine first asks, or what
+// start-up set on it.
+struct EngineContentRoot {
+    std::string root;
+};
+
+std::string Trimmed(std::string root) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+const std::string& PlatformContentRoot() {
+    PlatformState& s = State();
+    if (s.contentRoot.empty())
+        s.contentRoot =
+            Trimmed(s.contentOverride.empty() ? DefaultContentRoot() : s.contentOverride);
+    return s.contentRoot;
+}
+
 }  // namespace
 
 namespace Resources {
 
 const std::string& ContentRoot() {
-    PlatformState& s = State();
-    if (s.contentRoot.empty()) {
-        s.contentRoot = s.contentOverride.empty() ? DefaultContentRoot() : s.contentOverride;
-        while (s.contentRoot.size() > 1 && s.contentRoot.back() == '/') s.contentRoot.pop_back();
-    }
-    return s.contentRoot;
+    if (!Engine::HasCurrent()) return PlatformContentRoot();
+    EngineContentRoot& c = Engine::Current().Context<EngineContentRoot>();
+    if (c.root.empty()) c.root = PlatformContentRoot();
+    return c.root;
 }
 
 void SetContentRoot(std::string root) {
+    if (Engine::HasCurrent()) {
+        Engine::Current().Context<EngineContentRoot>().root =
+            root.empty() ? PlatformContentRoot() : Trimmed(std::move(root));
+        return;
+    }
     PlatformState& s = State();
     s.contentOverride = std::move(root);
     s.contentRoot.clear();

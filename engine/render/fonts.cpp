@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/engine.h"
 #include "engine/render/render.h"
 #include "engine/render/text_internal.h"
 
@@ -254,15 +255,23 @@ std::unique_ptr<FontProvider> CreatePackagedFontProvider(std::vector<PackagedFon
 
 namespace text_detail {
 
+namespace {
+// The provider an engine was given (SetFontProvider); none means the system's.
+struct ProviderContext {
+    std::unique_ptr<FontProvider> provider;
+};
+}  // namespace
+
 FontProvider& Provider() {
-    std::unique_ptr<FontProvider>& p = ProviderSlot();
-    if (!p) p = CreateSystemFontProvider();
-    return *p;
+    if (std::unique_ptr<FontProvider>& p = ProviderSlot()) return *p;
+    // The system's fonts are a fact of the machine, not of an engine: they are looked up once
+    // per process (the font configuration's scan of the installed fonts is slow) and only read.
+    static const std::unique_ptr<FontProvider> system = CreateSystemFontProvider();
+    return *system;
 }
 
 std::unique_ptr<FontProvider>& ProviderSlot() {
-    static std::unique_ptr<FontProvider> provider;
-    return provider;
+    return Engine::Current().Context<ProviderContext>().provider;
 }
 
 }  // namespace text_detail

@@ -45,6 +45,8 @@ struct RenderRegistry {
     LiveList<SpriteRenderer> sprites;
     LiveList<MeshRenderer> meshes;
     LiveList<Camera> cameras;
+    uint64_t nextRank = 1;  // creation rank of the next renderer
+    /// The current engine's registry (engine::Engine::Context).
     static RenderRegistry& Get();
 };
 

@@ -104,7 +104,9 @@ using SpritePtr = std::shared_ptr<const Sprite>;
 /// placeholder (once per name; later requests get the same placeholder silently).
 class SpriteLibrary {
   public:
+    /// The current engine's library (engine::Engine::Context): a new engine loads afresh.
     static SpriteLibrary& Get();
+    SpriteLibrary();
     /// Folder that resource paths are relative to: the content root
     /// (engine::Resources::ContentRoot()). When it changes, the sprites loaded so far are
     /// forgotten.
@@ -130,7 +132,6 @@ class SpriteLibrary {
     void Clear();
 
   private:
-    SpriteLibrary();
     std::string cachedRoot;  // the content root the cached sprites were loaded from
     float rasterScale = 1;
     std::unordered_map<std::string, SpritePtr> cache;

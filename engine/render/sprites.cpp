@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/core/json.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
@@ -453,8 +454,7 @@ SpritePtr BuildSprite(const std::string& name, const json& def, float rasterScal
 }  // namespace
 
 SpriteLibrary& SpriteLibrary::Get() {
-    static SpriteLibrary lib;
-    return lib;
+    return Engine::Current().Context<SpriteLibrary>();
 }
 
 SpriteLibrary::SpriteLibrary() {

@@ -72,6 +72,11 @@ DesktopRect UsableArea(bool hasPoint, int x, int y) {
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& options) {
+    Renderer* renderer = engine.FindSystem<Renderer>();
+    if (!renderer) {
+        Log::Error("a window needs an engine with a renderer (engine::AddSystems with a display)");
+        return nullptr;
+    }
     if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::Errorf("no video: {}", SDL_GetError());
         return nullptr;
@@ -101,10 +106,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     }
     auto backend = CreateWindowBackend(w->window, options.vsync);
     if (!backend) return nullptr;
-    if (Renderer* r = engine.FindSystem<Renderer>())
-        r->SetBackend(std::move(backend));
-    else
-        engine.AddSystem<Renderer>(std::move(backend));
+    renderer->SetBackend(std::move(backend));
     int ww = 1, wh = 1;
     SDL_GetWindowSize(w->window, &ww, &wh);
     Screen::SetDpiScale(static_cast<float>(Screen::Width()) / std::max(1, ww));

@@ -75,8 +75,8 @@ struct WindowOptions {
 /// Close (destroy) the window before its engine goes.
 class Window {
   public:
-    /// Opens the window, gives the engine's Renderer (added when missing) the window's
-    /// backend. Null (after a log line) when no window can be made.
+    /// Opens the window and gives the engine's Renderer (engine::AddSystems with the window
+    /// display) the window's backend. Null (after a log line) when no window can be made.
     static std::unique_ptr<Window> Open(Engine& engine, const WindowOptions& options);
     ~Window();
     Window(const Window&) = delete;

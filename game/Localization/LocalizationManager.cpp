@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
@@ -140,11 +141,12 @@ void LocalizationManager::SetLocaleProvider(LocaleProvider provider) {
     localeProvider = std::move(provider);
 }
 
-void LocalizationManager::ResetForTests() {
+void LocalizationManager::Forget() {
     idiomsData.clear();
     userLanguage.clear();
     initialized = false;
     textLoader = nullptr;
     localeProvider = nullptr;
-    engine::SetTextLanguage("en");
+    // The text language belongs to the engine: a new one starts in English on its own.
+    if (engine::Engine::HasCurrent()) engine::SetTextLanguage("en");
 }

@@ -52,7 +52,6 @@ class Screens {
         fs::remove_all(dir);
         fs::create_directories(dir);
         engine::Platform::SetDataFolder(dir.string());
-        engine::Preferences::Reload();
         engine::Locale::SetOverride(language);
         Veloran::ProcessState::Reset();
         veloran_boot::BootOptions options;

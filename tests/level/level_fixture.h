@@ -21,6 +21,7 @@
 #include "engine/cloud/cloud.h"
 #include "engine/core/core.h"
 #include "engine/platform/platform.h"
+#include "engine/systems/systems.h"
 
 namespace level_test {
 
@@ -102,11 +103,11 @@ class World {
             if (build) build(e, index);
             return true;
         });
+        engine::SystemOptions systems;
+        systems.cloud = std::make_unique<engine::cloud::FolderCloudSave>();
+        engine::AddSystems(engine, std::move(systems));
         cloud = &static_cast<engine::cloud::FolderCloudSave&>(
-            engine
-                .AddSystem<engine::cloud::CloudSystem>(
-                    std::make_unique<engine::cloud::FolderCloudSave>())
-                .Cloud());
+            engine.FindSystem<engine::cloud::CloudSystem>()->Cloud());
     }
 
     engine::Engine engine;

@@ -376,7 +376,6 @@ TEST(LevelRestartTest, ResultAndCloudChoiceSurviveARestartOfTheProgram) {
         world.driver.RunFor(2.0);
     }
     Veloran::ProcessState::Reset();
-    engine::Preferences::Reload();
     {
         LevelWorld world(6, Needed);
         world.engine.LoadSceneNow(1);

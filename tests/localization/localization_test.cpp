@@ -8,6 +8,7 @@
 
 #include "Localization/LocalizationManager.h"
 #include "Process/ProcessState.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 
@@ -90,6 +91,7 @@ class LocalizationFiles : public testing::Test {
     }
     void Device(const char* locale) { ASSERT_TRUE(engine::Locale::SetOverride(locale)); }
 
+    engine::Engine engine;  // reads the tables from its content root
     fs::path root;
 };
 
@@ -272,6 +274,7 @@ class ShippedTables : public testing::Test {
         engine::Resources::SetContentRoot("");
         engine::Locale::ClearOverride();
     }
+    engine::Engine engine;  // reads the tables from its content root
 };
 
 TEST_F(ShippedTables, EveryLanguageIsWellFormedAndComplete) {

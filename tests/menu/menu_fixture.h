@@ -55,7 +55,6 @@ class MenuTest : public ::testing::Test {
         fs::create_directories(dir / "data");
         engine::Platform::SetDataFolder((dir / "data").string());
         engine::Platform::ClearQuitRequest();
-        engine::Preferences::Reload();
         engine::Locale::SetOverride("en_US");
         Veloran::ProcessState::Reset();
 

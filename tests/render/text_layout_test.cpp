@@ -34,6 +34,7 @@ int InkColumns(const TextureData& img, int row0, int row1, int& first, int& last
 }
 
 TEST(TextLayout, MixedScriptsFindAGlyphForEveryCharacter) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     struct Case {
         const char* language;
         const char* text;
@@ -64,6 +65,7 @@ TEST(TextLayout, MixedScriptsFindAGlyphForEveryCharacter) {
 }
 
 TEST(TextLayout, NumbersAndLatinReadLeftToRightInsideRightToLeftLines) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     Language lang("ar");
     TextLayout fraction = Lay("10 / 10");
     EXPECT_EQ(fraction.visualText, "10 / 10");
@@ -85,6 +87,7 @@ TEST(TextLayout, NumbersAndLatinReadLeftToRightInsideRightToLeftLines) {
 }
 
 TEST(TextLayout, RightToLeftTextTakesTheRightWhereTheLayoutIsStartAligned) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     // An Arabic name in an English interface: its line is right to left, so it sits right.
     TextLayout name = Lay("ميناء الفضة\nب", 32, TextAlign::MiddleLeft);
     EXPECT_TRUE(name.rightToLeft);
@@ -104,6 +107,7 @@ TEST(TextLayout, RightToLeftTextTakesTheRightWhereTheLayoutIsStartAligned) {
 }
 
 TEST(TextLayout, ChineseWrapsBetweenCharactersAndKeepsPunctuationOnTheLine) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     Language lang("zh");
     TextLayout one = Lay("点击信号灯一次，让一辆车通过。", 30);
     TextLayout wrapped = Lay("点击信号灯一次，让一辆车通过。", 30, TextAlign::UpperLeft, 200);
@@ -119,6 +123,7 @@ TEST(TextLayout, ChineseWrapsBetweenCharactersAndKeepsPunctuationOnTheLine) {
 }
 
 TEST(TextLayout, PackagedFontListFallsBackInItsOwnOrder) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     const std::string latin = FindFontFile("Noto Sans"), arabic = FindFontFile("Noto Sans Arabic");
     ASSERT_FALSE(latin.empty());
     ASSERT_FALSE(arabic.empty());
@@ -136,6 +141,7 @@ TEST(TextLayout, PackagedFontListFallsBackInItsOwnOrder) {
 }
 
 TEST(TextLayout, UnchangedTextIsLaidOutOnce) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     TextLayout a = Lay("Cached label", 24), b = Lay("Cached label", 24);
     EXPECT_EQ(a.image, b.image);
     EXPECT_NE(Lay("Cached label", 25).image, a.image);

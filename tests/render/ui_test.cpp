@@ -198,6 +198,7 @@ TEST(UiPointer, ButtonTintFollowsState) {
 namespace {
 
 TEST(UiText, FittingShrinksToTheFloorThenWrapsAndNeverSpills) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     const std::string label = "CONTINUE THE JOURNEY";
     TextStyle style;
     style.sizePixels = 40;

@@ -8,6 +8,7 @@
 
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
+#include "engine/systems/systems.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
 
@@ -27,9 +28,11 @@ struct WindowFixture : ::testing::Test {
         o.height = 300;
         o.vsync = false;
         o.highDpi = false;
+        SystemOptions systems;
+        systems.display = SystemOptions::Display::Window;
+        AddSystems(e, std::move(systems));
         window = Window::Open(e, o);
         ASSERT_TRUE(window) << SDL_GetError();
-        e.AddSystem<UISystem>(e);
     }
     void TearDown() override {
         window.reset();
@@ -172,6 +175,9 @@ TEST(WindowPlacementStore, SizePlaceAndFullscreenComeBackNextRun) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     {
         Engine e;
+        SystemOptions systems;
+        systems.display = SystemOptions::Display::Window;
+        AddSystems(e, std::move(systems));
         WindowOptions o;
         o.width = 0;  // fit the display
         o.height = 0;
@@ -187,7 +193,7 @@ TEST(WindowPlacementStore, SizePlaceAndFullscreenComeBackNextRun) {
         EXPECT_EQ(fitted.width > fitted.height, usable.w >= usable.h);
         SaveWindowPlacement(*window);
     }
-    Preferences::Reload();  // the next run reads the file
+    Engine nextRun;  // the next run reads the file
     WindowOptions next;
     RestoreWindowPlacement(next, false, false);
     EXPECT_TRUE(next.hasPosition);
@@ -206,7 +212,6 @@ TEST(WindowPlacementStore, SizePlaceAndFullscreenComeBackNextRun) {
     EXPECT_EQ(damaged.width, WindowOptions().width);
     EXPECT_TRUE(fs::exists(data / "prefs.json"));
     Platform::SetDataFolder("");
-    Preferences::Reload();
     std::error_code ec;
     fs::remove_all(data, ec);
 }

@@ -32,6 +32,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
+#include "engine/systems/systems.h"
 #include "engine/ui/ui.h"
 
 namespace {
@@ -56,12 +57,14 @@ class Level {
         if (prepare) prepare();
         engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::scene::RegisterBuiltinComponents();
+        engine::SystemOptions systems;
         if (render) {
-            e.AddSystem<engine::Renderer>(engine::CreateHeadlessBackend(w, h));
+            systems.display = engine::SystemOptions::Display::Backend;
+            systems.renderBackend = engine::CreateHeadlessBackend(w, h);
         } else {
             engine::Screen::SetSize(w, h);
         }
-        e.AddSystem<engine::UISystem>(e);
+        engine::AddSystems(e, std::move(systems));
         content = std::make_shared<engine::scene::Content>(VELORAN_CONTENT_DIR);
         level = std::make_shared<Veloran::LevelData>();
         level->Location = "City_02";

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "engine/core/engine.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
@@ -20,12 +22,24 @@ void WriteRaw(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-/// Points the data folder at a temp folder and restores the default afterwards.
+/// Points the data folder at a temp folder and restores the default afterwards. The store
+/// belongs to an engine: a new engine reads the file again, as a new run of the app would.
 class PreferencesTest : public ::testing::Test {
   protected:
-    void SetUp() override { Platform::SetDataFolder(dir.Str()); }
-    void TearDown() override { Platform::SetDataFolder(""); }
+    void SetUp() override {
+        Platform::SetDataFolder(dir.Str());
+        engine.emplace();
+    }
+    void TearDown() override {
+        engine.reset();
+        Platform::SetDataFolder("");
+    }
+    void NewRun() {
+        engine.reset();
+        engine.emplace();
+    }
     TempFolder dir;
+    std::optional<Engine> engine;
 };
 
 }  // namespace
@@ -39,7 +53,7 @@ TEST_F(PreferencesTest, ValuesSurviveARestartWithTheirKinds) {
     EXPECT_TRUE(fs::exists(dir / "prefs.json"));
     EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp"));
 
-    Preferences::Reload();  // as a new run of the app would
+    NewRun();
     EXPECT_TRUE(Preferences::HasKey("UsingCloud"));
     EXPECT_EQ(Preferences::GetInt("UsingCloud", 1), 0);
     EXPECT_FLOAT_EQ(Preferences::GetFloat("Volume"), 1.0f);
@@ -67,7 +81,7 @@ TEST_F(PreferencesTest, TextThatIsNotUtf8IsRefusedWithALineAndTheRestIsKept) {
         EXPECT_FALSE(Preferences::HasKey(text));
     }
     EXPECT_TRUE(Preferences::Save());
-    Preferences::Reload();
+    NewRun();
     EXPECT_EQ(Preferences::GetString("City"), "São Paulo 東京 🚦");
 }
 
@@ -75,7 +89,7 @@ TEST_F(PreferencesTest, TextThatIsNotUtf8IsRefusedWithALineAndTheRestIsKept) {
 TEST_F(PreferencesTest, NumbersOutOfRangeAnswerTheDefault) {
     WriteRaw(dir / "prefs.json", R"({"Big": 4294967297, "Low": -4294967297, "Huge": 1e300,
                                      "Ok": 3, "Half": 0.5})");
-    Preferences::Reload();
+    NewRun();
     EXPECT_EQ(Preferences::GetInt("Big", 7), 7);
     EXPECT_EQ(Preferences::GetInt("Low", 7), 7);
     EXPECT_FLOAT_EQ(Preferences::GetFloat("Huge", 0.25f), 0.25f);
@@ -95,7 +109,7 @@ TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
         SCOPED_TRACE(c.what);
         fs::remove(dir / "prefs.json.damaged");
         WriteRaw(dir / "prefs.json", c.text);
-        Preferences::Reload();
+        NewRun();
         LogCapture log;
         EXPECT_EQ(Preferences::GetInt("UsingCloud", 7), 7);
         EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
@@ -104,7 +118,7 @@ TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
 
         // The store works normally afterwards and the damaged copy stays.
         Preferences::SetInt("UsingCloud", 1);
-        Preferences::Reload();
+        NewRun();
         EXPECT_EQ(Preferences::GetInt("UsingCloud", 7), 1);
         EXPECT_TRUE(fs::exists(dir / "prefs.json.damaged"));
         EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
@@ -232,7 +246,7 @@ TEST_F(PreferencesTest, ASecondDamageKeepsTheFirstOnesCopy) {
     const std::string damaged[] = {"{\"UsingCloud\": 1", "[1, 2, 3]"};
     for (const std::string& text : damaged) {
         WriteRaw(dir / "prefs.json", text);
-        Preferences::Reload();
+        NewRun();
         EXPECT_EQ(Preferences::GetInt("UsingCloud", 7), 7);
     }
     EXPECT_EQ(Platform::ReadFile(dir / "prefs.json.damaged").value_or("?"), damaged[0]);
