@@ -2,6 +2,7 @@
 // few display densities, with a size and pixel data that agree.
 #include <cmath>
 
+#include "engine/core/core.h"
 #include "engine/render/render.h"
 #include "fuzz_support.h"
 
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    engine::Engine engine;  // a library of its own for every input
     engine::SpriteLibrary& library = engine::SpriteLibrary::Get();
     for (float scale : {1.0f, 0.5f}) {
         library.SetRasterScale(scale);
@@ -34,6 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         sprite->size.x > 0 && sprite->size.y > 0,
                     "the sprite has a world size");
     }
-    library.Clear();
     return 0;
 }

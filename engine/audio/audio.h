@@ -89,7 +89,8 @@ void Put(std::string_view resourcePath, ClipRef clip);
 void SetEagerRendering(bool eager);
 }  // namespace AudioClips
 
-/// The master volume. Stored as given; output uses max(0, volume).
+/// The master volume of the current engine (1 in a new engine). Stored as given; output uses
+/// max(0, volume).
 namespace AudioListener {
 float Volume();
 void SetVolume(float volume);

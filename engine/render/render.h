@@ -129,7 +129,6 @@ class SpriteLibrary {
     SpritePtr WhiteSquare();
     /// The magenta placeholder.
     SpritePtr Placeholder();
-    void Clear();
 
   private:
     std::string cachedRoot;  // the content root the cached sprites were loaded from

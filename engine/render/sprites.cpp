@@ -488,11 +488,6 @@ void SpriteLibrary::SetRasterScale(float scale) {
     problems.clear();
 }
 
-void SpriteLibrary::Clear() {
-    cache.clear();
-    problems.clear();
-}
-
 std::string SpriteLibrary::Problem(const std::string& path) const {
     auto it = problems.find(path);
     return it == problems.end() ? std::string() : it->second;

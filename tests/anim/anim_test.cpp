@@ -50,7 +50,6 @@ class AnimatorTest : public ::testing::Test {
         engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         e.AddSystem<AnimationSystem>();
     }
-    void TearDown() override { anim::ClearControllerCache(); }
 
     // An object with a sprite target and a "Glow" child, animated by `controller`.
     Animator* Make(std::shared_ptr<const Controller> controller) {

@@ -46,7 +46,6 @@ class RendererTargets : public ::testing::TestWithParam<Case> {
         Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         e.AddSystem<AnimationSystem>();
     }
-    void TearDown() override { anim::ClearControllerCache(); }
 
     /// The object's colour and sprite as the animation left them.
     template <typename R>

@@ -30,7 +30,6 @@ struct AudioFixture : ::testing::Test {
     AudioSource* source = speaker->AddComponent<AudioSource>();
     std::vector<float> buffer;
 
-    void TearDown() override { AudioListener::SetVolume(1); }
     /// Mixes `frames` frames; answers the left sample of the last one.
     float MixLast(int frames) {
         buffer.assign(static_cast<size_t>(frames) * 2, 99.0f);
