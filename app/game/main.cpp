@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = engine::Platform::ParseCommandLine(argc, argv);
     long scene = 0, frames = 0, seed = 1;
     bool sizeGiven = false, fullscreenGiven = false;
-    engine::WindowOptions window;
+    engine::window::WindowOptions window;
     window.title = "Veloran";
     window.width = window.height = 0;           // fit the display unless given or remembered
     for (size_t i = 1; i < args.size(); ++i) {  // args[0] is the program
@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
     // browser's storage first); the frame loop runs from the start and waits for it.
     struct Session {
         std::unique_ptr<veloran_boot::Game> game;
-        std::unique_ptr<engine::Window> win;  // destroyed before its game
-        engine::WindowOptions window;
+        std::unique_ptr<engine::window::Window> win;  // destroyed before its game
+        engine::window::WindowOptions window;
         bool ready = false;
         int exitCode = 0;
         ~Session() {
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     engine::Platform::LoadDataFolder([session, options, sizeGiven, fullscreenGiven,
                                       scene]() mutable {
         session->ready = true;
-        engine::WindowOptions& opened = session->window;
+        engine::window::WindowOptions& opened = session->window;
 #ifndef __EMSCRIPTEN__
         // Every run's log also goes to a file in the data folder, for reports from players
         // (a browser has its console instead, and its storage is small).
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
 #ifndef __EMSCRIPTEN__
         // The remembered window comes from the engine's preferences; a browser's page has its
         // own size.
-        engine::RestoreWindowPlacement(opened, sizeGiven, fullscreenGiven);
+        engine::window::RestoreWindowPlacement(opened, sizeGiven, fullscreenGiven);
 #else
         (void)sizeGiven;
         (void)fullscreenGiven;
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
                     std::to_string(e.SceneCount() - 1) + ")");
             return;
         }
-        session->win = engine::Window::Open(e, opened);
+        session->win = engine::window::Window::Open(e, opened);
         if (!session->win) {
             session->exitCode = 1;
             return;
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
         WebHooks::Install(e);
         e.LoadSceneNow(static_cast<int>(scene));
     });
-    engine::RunMainLoop(
+    engine::window::RunMainLoop(
         [session] {
             if (!session->ready) return true;
             if (!session->win) return false;
@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
 #ifndef __EMSCRIPTEN__
     // A run limited to some frames is a scripted one (a screenshot, a check): it leaves the
     // player's window as it was.
-    if (session->win && session->window.maxFrames == 0) engine::SaveWindowPlacement(*session->win);
+    if (session->win && session->window.maxFrames == 0)
+        engine::window::SaveWindowPlacement(*session->win);
 #endif
     return session->exitCode;
 }

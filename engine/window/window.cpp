@@ -13,7 +13,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 
-namespace engine {
+namespace engine::window {
 
 namespace {
 // The window the browser's back navigation goes to (one window at a time in the browser).
@@ -353,10 +353,10 @@ void RunMainLoop(std::function<bool()> frame, std::function<void()> finished) {
     emscripten_set_main_loop(BrowserFrame, 0, 0);
 }
 
-}  // namespace engine
+}  // namespace engine::window
 
 extern "C" EMSCRIPTEN_KEEPALIVE void VeloranBrowserBack() {
-    if (engine::browserWindow) engine::browserWindow->QueueBack();
+    if (engine::window::browserWindow) engine::window::browserWindow->QueueBack();
 }
 
 #else
@@ -368,6 +368,6 @@ void RunMainLoop(std::function<bool()> frame, std::function<void()> finished) {
     if (finished) finished();
 }
 
-}  // namespace engine
+}  // namespace engine::window
 
 #endif

@@ -34,7 +34,7 @@
 
 struct SDL_Window;
 
-namespace engine {
+namespace engine::window {
 
 /// A window's place and size in window points on the desktop, and its fullscreen flag.
 struct WindowPlacement {
@@ -129,4 +129,4 @@ int RunWindow(Engine& engine, const WindowOptions& options);
 /// `finished` (if given) once, with the frame function already destroyed.
 void RunMainLoop(std::function<bool()> frame, std::function<void()> finished = {});
 
-}  // namespace engine
+}  // namespace engine::window
