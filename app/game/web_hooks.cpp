@@ -90,8 +90,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* VeloranLocate(const char* nameOrPath
     if (!testedEngine) return "";
     engine::GameObject* o = testedEngine->Find(nameOrPath);
     if (!o) return "";
-    engine::UIRect rect;
-    if (const auto* rt = o->GetComponent<engine::RectTransform>(); rt && rt->ScreenRect(rect))
+    engine::ui::UIRect rect;
+    if (const auto* rt = o->GetComponent<engine::ui::RectTransform>(); rt && rt->ScreenRect(rect))
         return PagePoint(rect.Center());
     const engine::Camera* cam = engine::Camera::Main();
     return cam ? PagePoint(cam->WorldToScreen(o->Position().XY())) : "";

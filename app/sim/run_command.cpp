@@ -195,7 +195,7 @@ class Starter {
             if (mode == StartMode::Chaos) {
                 // The press goes to the button as a player's would: on a closed variant the
                 // goal screen shows its chaos page and the level waits there.
-                const engine::Button* chaos = goal->chaosModeButton.Get();
+                const engine::ui::Button* chaos = goal->chaosModeButton.Get();
                 if (!chaos || !chaos->interactable)
                     std::fputs(fmt::format("veloran-sim run: --start chaos: chaos mode is not "
                                            "open on scene {} (it needs three stars on the level); "

@@ -224,9 +224,9 @@ void Pointer::Start(const Action& a, uint64_t frame) {
         case Action::Kind::Click: {
             f["target"] = a.target;
             engine::GameObject* o = FindObject(engine, a.target);
-            engine::UIRect rect;
-            const engine::RectTransform* rt =
-                o ? o->GetComponent<engine::RectTransform>() : nullptr;
+            engine::ui::UIRect rect;
+            const engine::ui::RectTransform* rt =
+                o ? o->GetComponent<engine::ui::RectTransform>() : nullptr;
             found = rt && rt->ScreenRect(rect);
             if (found) {
                 screen = rect.Center();

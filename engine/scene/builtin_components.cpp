@@ -18,14 +18,19 @@ ENGINE_ENUM(BodyType, Dynamic, Kinematic, Static)
 namespace engine {
 ENGINE_ENUM(TextAlign, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
             LowerLeft, LowerCenter, LowerRight)
-ENGINE_ENUM(Image::FillMethod, None, Horizontal)
 }  // namespace engine
+
+namespace engine::ui {
+ENGINE_ENUM(Image::FillMethod, None, Horizontal)
+}  // namespace engine::ui
 
 namespace engine::anim {
 ENGINE_ENUM(Animator::UpdateMode, GameTime, UnscaledTime)
 }  // namespace engine::anim
 
 namespace engine::scene {
+
+using namespace engine::ui;
 
 namespace {
 

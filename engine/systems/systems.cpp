@@ -25,7 +25,7 @@ void AddSystems(Engine& e, SystemOptions options) {
         renderer = &e.AddSystem<Renderer>(std::move(options.renderBackend));
     else if (options.display == SystemOptions::Display::Window)
         renderer = &e.AddSystem<Renderer>();
-    e.AddSystem<UISystem>(e, renderer);
+    e.AddSystem<ui::UISystem>(e, renderer);
 }
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 
-namespace engine {
+namespace engine::ui {
 
 namespace {
 
@@ -722,4 +722,4 @@ void SnapScroller::Update() {
     UpdateSelection(true);
 }
 
-}  // namespace engine
+}  // namespace engine::ui

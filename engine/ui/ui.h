@@ -40,7 +40,7 @@
 #include "engine/core/core.h"
 #include "engine/render/render.h"
 
-namespace engine {
+namespace engine::ui {
 
 /// An axis-aligned rectangle (screen pixels or canvas units, y up).
 struct UIRect {
@@ -312,4 +312,4 @@ class SnapScroller : public Component {
     void UpdateSelection(bool notify);
 };
 
-}  // namespace engine
+}  // namespace engine::ui

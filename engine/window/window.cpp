@@ -160,7 +160,7 @@ Vec2 Window::FromTouch(float nx, float ny) const {
 }
 
 void Window::SetTouchMode(bool on) {
-    if (UISystem* ui = engine.FindSystem<UISystem>()) ui->SetTouchMode(on);
+    if (ui::UISystem* system = engine.FindSystem<ui::UISystem>()) system->SetTouchMode(on);
 }
 
 void Window::HandleEvents() {

@@ -44,8 +44,8 @@ class TutorialManager : public engine::Component {
     engine::Ref<engine::SpriteRenderer> TextRenderer;
     float TextFadeDuration = 0.5f;
     engine::Ref<TutorialTips> localizedTutorial;
-    engine::Ref<engine::Text> endMessageShort;
-    engine::Ref<engine::Text> endMessageFull;
+    engine::Ref<engine::ui::Text> endMessageShort;
+    engine::Ref<engine::ui::Text> endMessageFull;
     /// The end-of-tutorial message: the object that holds its two texts (and its card).
     engine::ObjectRef endMessage;
 

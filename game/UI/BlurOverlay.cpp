@@ -18,7 +18,7 @@ bool BlurOverlay::TakeCopy() {
     engine::Renderer* renderer = e.FindSystem<engine::Renderer>();
     if (!renderer || !renderer->Backend()) return false;
     // The world alone: the UI is taken off the draw sources for this one draw.
-    engine::UISystem* ui = e.FindSystem<engine::UISystem>();
+    engine::ui::UISystem* ui = e.FindSystem<engine::ui::UISystem>();
     if (ui) renderer->RemoveDrawSource(ui);
     std::shared_ptr<engine::TextureData> frame = renderer->CaptureFrame();
     if (ui) renderer->AddDrawSource(ui);
@@ -98,7 +98,7 @@ void BlurOverlay::MakeBlurred(float strength) {
 }
 
 void BlurOverlay::Update() {
-    engine::Image* image = GetComponent<engine::Image>();
+    engine::ui::Image* image = GetComponent<engine::ui::Image>();
     if (!image) return;
     const float strength = image->material ? image->material->GetFloat(Property) : 0.0f;
     shownStrength = strength;

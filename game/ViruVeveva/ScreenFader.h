@@ -53,7 +53,7 @@ class ScreenFader : public Singleton<ScreenFader> {
     void ChangeFadeImage(int index);
 
     /// The full-screen image on this object (null when it has none).
-    engine::Image* FaderImage();
+    engine::ui::Image* FaderImage();
 
     void OnCreate() override;
     void Start() override;
@@ -68,7 +68,7 @@ class ScreenFader : public Singleton<ScreenFader> {
     void Validate(engine::scene::ValidationContext& ctx) const;
 
   private:
-    engine::Ref<engine::Image> fader;
+    engine::Ref<engine::ui::Image> fader;
     static inline bool isFading = false;
 
     engine::Routine ColorRoutine(engine::Color start, engine::Color end, float duration);

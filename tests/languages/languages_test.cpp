@@ -76,12 +76,12 @@ class Screens {
         Veloran::SavedData::GameProgress::StarsReceived.reset();
         engine::Screen::SetSize(width, height);
         camera = std::make_unique<engine::Renderer>(engine::CreateHeadlessBackend(width, height));
-        if (auto* ui = game->engine->FindSystem<engine::UISystem>()) camera->AddDrawSource(ui);
+        if (auto* ui = game->engine->FindSystem<engine::ui::UISystem>()) camera->AddDrawSource(ui);
         driver = std::make_unique<engine::HeadlessDriver>(*game->engine, 10);
     }
     ~Screens() {
         Veloran::MainMenu::MenuRequests::RegisterLiveLevelSelect({}, {});
-        if (auto* ui = game->engine->FindSystem<engine::UISystem>()) camera->RemoveDrawSource(ui);
+        if (auto* ui = game->engine->FindSystem<engine::ui::UISystem>()) camera->RemoveDrawSource(ui);
         camera.reset();
         driver.reset();
         game.reset();
@@ -98,7 +98,7 @@ class Screens {
 
     engine::GameObject* Named(const std::string& name) {
         std::vector<engine::GameObject*> stack;
-        for (auto* c : E().FindAll<engine::Canvas>()) stack.push_back(&c->Object());
+        for (auto* c : E().FindAll<engine::ui::Canvas>()) stack.push_back(&c->Object());
         while (!stack.empty()) {
             engine::GameObject* o = stack.back();
             stack.pop_back();
@@ -109,8 +109,8 @@ class Screens {
     }
     void Tap(const std::string& name) { Tap(Named(name), name); }
     void Tap(engine::GameObject* o, const std::string& name) {
-        engine::UIRect r;
-        ASSERT_TRUE(o && o->GetComponent<engine::RectTransform>()->ScreenRect(r)) << name;
+        engine::ui::UIRect r;
+        ASSERT_TRUE(o && o->GetComponent<engine::ui::RectTransform>()->ScreenRect(r)) << name;
         driver->Tap(r.Center());
         driver->Step(2);
     }
@@ -120,11 +120,11 @@ class Screens {
         auto frame = camera->CaptureFrame();
         const uint64_t now = E().Time().frameCount;
         int checked = 0;
-        for (engine::Text* t : E().FindAll<engine::Text>()) {
-            engine::UIRect ink, box;
+        for (engine::ui::Text* t : E().FindAll<engine::ui::Text>()) {
+            engine::ui::UIRect ink, box;
             uint64_t at = 0;
             if (!t->DrawnInk(ink, &at) || at != now) continue;
-            if (!t->Object().GetComponent<engine::RectTransform>()->ScreenRect(box)) continue;
+            if (!t->Object().GetComponent<engine::ui::RectTransform>()->ScreenRect(box)) continue;
             ++checked;
             const std::string where = fmt::format("{} {}x{} {}: {} \"{}\"", lang, w, h, screen,
                                                   t->Object().Name(), t->text);
@@ -216,10 +216,10 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         // Right-to-left city names sit on the right of their start-aligned boxes.
         if (engine::IsRightToLeftLanguage(lang)) {
             int names = 0;
-            for (engine::Text* t : s.E().FindAll<engine::Text>()) {
-                engine::UIRect ink, box;
+            for (engine::ui::Text* t : s.E().FindAll<engine::ui::Text>()) {
+                engine::ui::UIRect ink, box;
                 if (t->Object().Name() != "CityName" || !t->DrawnInk(ink) ||
-                    !t->Object().GetComponent<engine::RectTransform>()->ScreenRect(box))
+                    !t->Object().GetComponent<engine::ui::RectTransform>()->ScreenRect(box))
                     continue;
                 ++names;
                 EXPECT_TRUE(t->LastLayout().rightToLeft) << t->text;
@@ -251,7 +251,7 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         auto goal = s.Check("goal screen");
         if (portrait && documented.count(lang)) Keep(*goal, lang + "_goal");
         // Every city's name on the goal card.
-        engine::Text* country = s.E().FindAll<Veloran::GoalScreen>().front()->CountryName.Get();
+        engine::ui::Text* country = s.E().FindAll<Veloran::GoalScreen>().front()->CountryName.Get();
         ASSERT_TRUE(country);
         for (const std::string& city : Cities()) {
             country->text = LocalizationManager::GetMessage(city);
@@ -269,7 +269,7 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         s.Tap("NormalButton");
         s.driver->RunFor(0.8);
         s.Check("HUD");
-        engine::Text* name = Veloran::InGameUIManager::Instance()->CityName.Get();
+        engine::ui::Text* name = Veloran::InGameUIManager::Instance()->CityName.Get();
         ASSERT_TRUE(name);
         for (const std::string& city : Cities()) {
             name->text = LocalizationManager::GetMessage(city);

@@ -167,8 +167,8 @@ TEST_P(Levels, UprightScreensShowAndTakeEveryLight) {
         EXPECT_NEAR(engine::Mathf::DeltaAngle(cam->Turn(), 90), 0, 0.01f);
         // The HUD's bar along the top: lights must show below it.
         float below = static_cast<float>(size.h);
-        for (engine::RectTransform* rt : E().FindAll<engine::RectTransform>())
-            if (engine::UIRect r; rt->Object().Name() == "TopBar" && rt->ScreenRect(r))
+        for (engine::ui::RectTransform* rt : E().FindAll<engine::ui::RectTransform>())
+            if (engine::ui::UIRect r; rt->Object().Name() == "TopBar" && rt->ScreenRect(r))
                 below = std::min(below, r.min.y);
         EXPECT_LT(below, size.h);
         const std::vector<Veloran::TrafficLight*> lights = E().FindAll<Veloran::TrafficLight>();

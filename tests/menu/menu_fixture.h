@@ -129,9 +129,9 @@ class MenuTest : public ::testing::Test {
     /// Taps the centre of a UI object.
     void TapUI(const engine::GameObject* o) {
         ASSERT_TRUE(o);
-        const auto* rt = o->GetComponent<engine::RectTransform>();
+        const auto* rt = o->GetComponent<engine::ui::RectTransform>();
         ASSERT_TRUE(rt);
-        engine::UIRect r;
+        engine::ui::UIRect r;
         ASSERT_TRUE(rt->ScreenRect(r)) << o->Name();
         driver->Tap(r.Center());
         Step(2);

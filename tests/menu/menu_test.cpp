@@ -55,7 +55,7 @@ TEST_F(MenuTest, LogoFadesItsImageIn) {
     Step();
     engine::GameObject* loading = Obj("LogoCanvas/Loading");
     ASSERT_TRUE(loading);
-    auto* image = loading->GetComponent<engine::Image>();
+    auto* image = loading->GetComponent<engine::ui::Image>();
     EXPECT_TRUE(loading->ActiveSelf());
     EXPECT_LT(image->color.a, 0.2f);
     RunFor(1.2);
@@ -277,7 +277,7 @@ TEST_F(MenuTest, PlayStartsTheSelectedLevelBehindTheFader) {
     OpenMenu();
     RunFor(3.0);
     TapUI(&Select()->PlayButton->Object());
-    EXPECT_FALSE(Obj("LevelSelectCanvas")->GetComponent<engine::GraphicRaycaster>()->Enabled());
+    EXPECT_FALSE(Obj("LevelSelectCanvas")->GetComponent<engine::ui::GraphicRaycaster>()->Enabled());
     RunFor(2.0);
     EXPECT_EQ(E().ActiveSceneIndex(), 2);
 }
@@ -292,7 +292,7 @@ TEST_F(MenuTest, PlayStartsTheTutorialUntilItIsFinishedThenOpensLevelSelect) {
     TapUI(Obj("MenuCanvas/MenuButtons/PlayButton"));
     EXPECT_FALSE(Select()->Object().ActiveSelf());
     EXPECT_EQ(Count("Forward"), 1);
-    EXPECT_FALSE(Obj("MenuCanvas")->GetComponent<engine::GraphicRaycaster>()->Enabled());
+    EXPECT_FALSE(Obj("MenuCanvas")->GetComponent<engine::ui::GraphicRaycaster>()->Enabled());
     RunFor(2.0);
     EXPECT_EQ(E().ActiveSceneIndex(), 2);
 
@@ -313,7 +313,7 @@ TEST_F(MenuTest, BackKeyTwiceQuitsAndTheToastTimesTheWindow) {
     auto* menu = Veloran::MainMenu::MainMenu::Instance();
     ASSERT_TRUE(menu);
     engine::GameObject* toast = Obj("ToastCanvas/Toast");
-    auto* text = toast->GetComponent<engine::Text>();
+    auto* text = toast->GetComponent<engine::ui::Text>();
 
     driver->Back();
     Step();
@@ -353,7 +353,7 @@ TEST_F(MenuTest, SoundButtonMutesAndShowsTheStateByInteractable) {
     OpenMenu();
     RunFor(2.0);
     engine::GameObject* sound = Obj("MenuCanvas/MenuButtons/SoundButton");
-    auto* button = sound->GetComponent<engine::Button>();
+    auto* button = sound->GetComponent<engine::ui::Button>();
     const bool wasMuted = Veloran::SoundManager::Muted();
     EXPECT_EQ(button->interactable, !wasMuted);
     TapUI(sound);

@@ -15,8 +15,8 @@ engine::Color At(const engine::TextureData& img, float x, float y) {
 }
 
 engine::Vec2 CenterOf(const engine::GameObject* o) {
-    engine::UIRect r{};
-    const auto* rt = o ? o->GetComponent<engine::RectTransform>() : nullptr;
+    engine::ui::UIRect r{};
+    const auto* rt = o ? o->GetComponent<engine::ui::RectTransform>() : nullptr;
     if (rt) rt->ScreenRect(r);
     return r.Center();
 }
@@ -116,8 +116,8 @@ TEST_F(MenuTest, UprightPhoneFitsTheLevelListInsideTheScreen) {
              {&lb->CityNameText->Object(), &lb->StarImageComponent->Object(),
               &lb->LockedImageComponent->Object()}) {
             if (!part->ActiveInHierarchy()) continue;
-            engine::UIRect r;
-            const auto* rt = part->GetComponent<engine::RectTransform>();
+            engine::ui::UIRect r;
+            const auto* rt = part->GetComponent<engine::ui::RectTransform>();
             ASSERT_TRUE(rt && rt->ScreenRect(r)) << part->Name();
             EXPECT_GE(r.min.x, margin) << lb->Object().Name() << "/" << part->Name();
             EXPECT_LE(r.max.x, 390 - margin) << lb->Object().Name() << "/" << part->Name();
@@ -125,11 +125,11 @@ TEST_F(MenuTest, UprightPhoneFitsTheLevelListInsideTheScreen) {
     }
     // A slow upward drag of 2.7 entries' height, as a finger does it, moves three entries on
     // (a list that moved slower than the finger would stop after two).
-    engine::SnapScroller* list = Select()->ScrollObject.Get();
+    engine::ui::SnapScroller* list = Select()->ScrollObject.Get();
     const int before = list->SelectedIndex();
-    engine::UIRect a, b;
-    ASSERT_TRUE(Select()->allButton[0]->GetComponent<engine::RectTransform>()->ScreenRect(a));
-    ASSERT_TRUE(Select()->allButton[1]->GetComponent<engine::RectTransform>()->ScreenRect(b));
+    engine::ui::UIRect a, b;
+    ASSERT_TRUE(Select()->allButton[0]->GetComponent<engine::ui::RectTransform>()->ScreenRect(a));
+    ASSERT_TRUE(Select()->allButton[1]->GetComponent<engine::ui::RectTransform>()->ScreenRect(b));
     const float step = std::fabs(a.Center().y - b.Center().y);
     engine::Vec2 at = CenterOf(&list->Object());
     E().Input().QueuePointerDown(at);

@@ -127,7 +127,7 @@ TEST(ClickOnBackPressTest, BackKeyClicksTheButtonOnlyWhileInteractable) {
     engine::Engine e;
     engine::HeadlessDriver d(e, 60);
     engine::GameObject* o = e.CreateObject("button");
-    auto* b = o->AddComponent<engine::Button>();
+    auto* b = o->AddComponent<engine::ui::Button>();
     o->AddComponent<ViruVeveva::UI::ClickOnBackPress>();
     int clicks = 0;
     b->AddClickListener([&] { ++clicks; });

@@ -111,7 +111,7 @@ class Level {
         if (under)
             stack.push_back(under);
         else
-            for (auto* c : e.FindAll<engine::Canvas>()) stack.push_back(&c->Object());
+            for (auto* c : e.FindAll<engine::ui::Canvas>()) stack.push_back(&c->Object());
         while (!stack.empty()) {
             engine::GameObject* o = stack.back();
             stack.pop_back();
@@ -122,8 +122,8 @@ class Level {
     }
     /// Centre of a UI object on screen.
     engine::Vec2 At(engine::GameObject* o) {
-        engine::UIRect r;
-        EXPECT_TRUE(o && o->GetComponent<engine::RectTransform>()->ScreenRect(r));
+        engine::ui::UIRect r;
+        EXPECT_TRUE(o && o->GetComponent<engine::ui::RectTransform>()->ScreenRect(r));
         return r.Center();
     }
     void Press(engine::GameObject* o) {
@@ -149,8 +149,8 @@ class Level {
     std::vector<std::pair<Event, double>> sounds;
 };
 
-engine::Canvas* HudCanvas() {
-    return Veloran::InGameUIManager::Instance()->GetComponent<engine::Canvas>();
+engine::ui::Canvas* HudCanvas() {
+    return Veloran::InGameUIManager::Instance()->GetComponent<engine::ui::Canvas>();
 }
 
 // ---- result classification ----------------------------------------------------------------
@@ -285,7 +285,7 @@ TEST(PauseMenuTest, PauseAndContinueSwitchMenuHudAndBlurAtOnce) {
     EXPECT_TRUE(menu->PauseMenuParent->ActiveSelf());
     EXPECT_FALSE(HudCanvas()->Enabled());
     EXPECT_FLOAT_EQ(menu->BlurStrength(), 3.0f);
-    EXPECT_EQ(l.Named("Title", menu->PauseMenuParent.Get())->GetComponent<engine::Text>()->text,
+    EXPECT_EQ(l.Named("Title", menu->PauseMenuParent.Get())->GetComponent<engine::ui::Text>()->text,
               LocalizationManager::GetMessage("PAUSED"));
 
     l.Press(l.Named("Continue", menu->PauseMenuParent.Get()));
@@ -483,11 +483,11 @@ TEST(MenuButtonTest, PlayButtonAccentOnlyWhileInteractableAndWithTheImageAlpha) 
     engine::Engine e;
     engine::HeadlessDriver d(e, 60);
     engine::GameObject* o = e.CreateObject("Button");
-    auto* image = o->AddComponent<engine::Image>();
-    auto* button = o->AddComponent<engine::Button>();
-    auto* label = e.CreateObject("Label", o)->AddComponent<engine::Text>();
+    auto* image = o->AddComponent<engine::ui::Image>();
+    auto* button = o->AddComponent<engine::ui::Button>();
+    auto* label = e.CreateObject("Label", o)->AddComponent<engine::ui::Text>();
     auto* pb = o->AddComponent<PlayButton>();
-    pb->text = engine::Ref<engine::Text>(label);
+    pb->text = engine::Ref<engine::ui::Text>(label);
     pb->negativeSpace = {0.2f, 0.4f, 0.6f, 1};
     image->color.a = 0.5f;
     d.Step();
@@ -512,11 +512,11 @@ TEST(MenuButtonTest, SpecialButtonColourRules) {
     const float g = SpecialButton::DarkGrey;
     auto make = [&](bool toggle) {
         engine::GameObject* o = e.CreateObject("Button");
-        o->AddComponent<engine::Image>();
-        auto* b = o->AddComponent<engine::Button>();
-        auto* label = e.CreateObject("Label", o)->AddComponent<engine::Text>();
+        o->AddComponent<engine::ui::Image>();
+        auto* b = o->AddComponent<engine::ui::Button>();
+        auto* label = e.CreateObject("Label", o)->AddComponent<engine::ui::Text>();
         auto* sb = o->AddComponent<SpecialButton>();
-        sb->text = engine::Ref<engine::Text>(label);
+        sb->text = engine::Ref<engine::ui::Text>(label);
         sb->toggle = toggle;
         return std::make_tuple(b, label, sb);
     };
@@ -604,8 +604,8 @@ TEST(ScreenshotTest, HudPauseAndEnd) {
     auto* r = l.e.FindSystem<engine::Renderer>();
     auto frame = r->CaptureFrame();
     Save(*frame, "hud");
-    engine::UIRect bar;
-    hud->ProgressBar->GetComponent<engine::RectTransform>()->ScreenRect(bar);
+    engine::ui::UIRect bar;
+    hud->ProgressBar->GetComponent<engine::ui::RectTransform>()->ScreenRect(bar);
     engine::Color filled = Pixel(*frame, {bar.min.x + bar.Size().x * 0.3f, bar.Center().y});
     engine::Color empty = Pixel(*frame, {bar.min.x + bar.Size().x * 0.9f, bar.Center().y});
     EXPECT_GT(filled.g, 0.6f);

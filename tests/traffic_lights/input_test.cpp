@@ -144,17 +144,17 @@ TEST_F(PlayerInput, CarLayerCollidersWithoutACarGiveEmptyEntries) {
 }
 
 TEST_F(PlayerInput, PressOnAScreenButtonDoesNotReachTheLight) {
-    e.AddSystem<engine::UISystem>(e);
+    e.AddSystem<engine::ui::UISystem>(e);
     GameObject* canvas = e.CreateObject("Canvas");
-    canvas->AddComponent<engine::Canvas>();
-    canvas->AddComponent<engine::GraphicRaycaster>();
+    canvas->AddComponent<engine::ui::Canvas>();
+    canvas->AddComponent<engine::ui::GraphicRaycaster>();
     GameObject* button = e.CreateObject("PauseButton", canvas);
-    auto* rect = button->AddComponent<engine::RectTransform>();
+    auto* rect = button->AddComponent<engine::ui::RectTransform>();
     rect->anchorMin = {0, 0};
     rect->anchorMax = {0.5f, 1};
     rect->sizeDelta = {0, 0};
-    button->AddComponent<engine::Image>();
-    button->AddComponent<engine::Button>();
+    button->AddComponent<engine::ui::Image>();
+    button->AddComponent<engine::ui::Button>();
 
     TrafficLight& underButton = Light(engine::Camera::Main()->ScreenToWorld(
         {engine::Screen::Width() * 0.25f, engine::Screen::Height() * 0.5f}));

@@ -366,7 +366,7 @@ TEST_F(TutorialLevel, APersonReactingLateFinishesTheTutorialAndPlaysOn) {
     Seconds(1.0);
     EXPECT_TRUE(message->ActiveSelf());
     EXPECT_FLOAT_EQ(manager->endMessageShort->color.a, 1.0f);
-    for (engine::Image* image : manager->AllDiamonds->GetComponentsInChildren<engine::Image>())
+    for (engine::ui::Image* image : manager->AllDiamonds->GetComponentsInChildren<engine::ui::Image>())
         EXPECT_FLOAT_EQ(image->color.a, 0.0f) << image->Object().Name();
     ASSERT_TRUE(RunUntil([&] { return !message->ActiveSelf(); }, 6.0));
     ASSERT_TRUE(RunUntil([&] { return tipShown(6) && !manager->PathA->IsControlled(); }, 4.0));
@@ -480,7 +480,7 @@ TEST_F(TutorialLevel, BubbleWidensWithTheTextAndCountsCharactersNotBytes) {
 
 TEST_F(TutorialLevel, TipBubbleHoldsItsTextInEveryScript) {
     TutorialTips& tips = *manager->localizedTutorial;
-    engine::UISystem* ui = E().FindSystem<engine::UISystem>();
+    engine::ui::UISystem* ui = E().FindSystem<engine::ui::UISystem>();
     ASSERT_TRUE(ui);
     engine::Renderer camera(
         engine::CreateHeadlessBackend(engine::Screen::Width(), engine::Screen::Height()));
@@ -497,7 +497,7 @@ TEST_F(TutorialLevel, TipBubbleHoldsItsTextInEveryScript) {
             tips.SetMessage(i);
             tips.message->color.a = 1;
             camera.CaptureFrame();
-            engine::UIRect ink;
+            engine::ui::UIRect ink;
             ASSERT_TRUE(tips.message->DrawnInk(ink)) << lang << " " << i;
             const float scale = tips.Object().LocalScale().x;
             const engine::Vec2 at = tips.Object().Position().XY();

@@ -58,7 +58,7 @@ void GameManager::ManageInput() {
     const engine::Input& input = engine::Engine::Current().Input();
     if (input.PointerDown()) {
         // A press that lands on a button of a screen belongs to that screen.
-        if (engine::IsPointerOverUI()) return;
+        if (engine::ui::IsPointerOverUI()) return;
         if (TrafficLight* light = RaycastTrafficLight()) light->OnTapDown();
         return;
     }

@@ -12,18 +12,18 @@ constexpr const char* UsingCloudKey = "UsingCloud";
 }
 
 void LogoScreen::Start() {
-    if (engine::Image* img = Loading.Get()) img->Object().SetActive(false);
+    if (engine::ui::Image* img = Loading.Get()) img->Object().SetActive(false);
     StartRoutine(Run());
 }
 
 engine::Routine LogoScreen::Run() {
-    if (engine::Image* img = Loading.Get()) {
+    if (engine::ui::Image* img = Loading.Get()) {
         img->color = _clear;
         img->Object().SetActive(true);
-        engine::Ref<engine::Image> ref(img);
+        engine::Ref<engine::ui::Image> ref(img);
         ViruVeveva::Helper::ChangeColor([ref] { return ref ? ref->color : _clear; },
                                         [ref](engine::Color c) {
-                                            if (engine::Image* x = ref.Get()) x->color = c;
+                                            if (engine::ui::Image* x = ref.Get()) x->color = c;
                                         },
                                         {1, 1, 1, 1}, FadeTime, {},
                                         [ref] { return static_cast<bool>(ref); });
