@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 
 using namespace engine;
+using namespace engine::render;
 
 namespace {
 

@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Engine engine;  // a library of its own for every input
-    engine::SpriteLibrary& library = engine::SpriteLibrary::Get();
+    engine::render::SpriteLibrary& library = engine::render::SpriteLibrary::Get();
     for (float scale : {1.0f, 0.5f}) {
         library.SetRasterScale(scale);
-        engine::SpritePtr sprite = library.FromJson("fuzz input", fuzz::AsText(data, size));
+        engine::render::SpritePtr sprite = library.FromJson("fuzz input", fuzz::AsText(data, size));
         fuzz::Check(sprite != nullptr && sprite->texture != nullptr,
                     "a definition always gives a sprite with an image");
-        const engine::TextureData& image = *sprite->texture;
+        const engine::render::TextureData& image = *sprite->texture;
         fuzz::Check(image.Width() > 0 && image.Height() > 0, "the image has pixels");
         const size_t pixels =
             static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height());

@@ -62,7 +62,8 @@ std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
     systems.cloud = std::make_unique<engine::cloud::FolderCloudSave>();
     if (options.display == Display::Headless) {
         systems.display = engine::SystemOptions::Display::Backend;
-        systems.renderBackend = engine::CreateHeadlessBackend(options.width, options.height);
+        systems.renderBackend =
+            engine::render::CreateHeadlessBackend(options.width, options.height);
     } else if (options.display == Display::Window) {
         systems.display = engine::SystemOptions::Display::Window;
     }

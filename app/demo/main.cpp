@@ -18,6 +18,7 @@
 #include "engine/window/window.h"
 
 using namespace engine;
+using namespace engine::render;
 using namespace engine::ui;
 using namespace engine::window;
 

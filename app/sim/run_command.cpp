@@ -243,7 +243,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         return 1;
     }
     engine::Engine& e = *game->engine;
-    engine::Screen::SetSize(boot.width, boot.height);
+    engine::render::Screen::SetSize(boot.width, boot.height);
     if (options.scene >= e.SceneCount())
         return BadArguments(fmt::format("--scene {}: the build has {} scenes (0 to {})",
                                         options.scene, e.SceneCount(), e.SceneCount() - 1));
@@ -297,11 +297,11 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
                                            e.ActiveScenePath(), run.lastError);
     });
 
-    engine::Renderer* camera = e.FindSystem<engine::Renderer>();
+    engine::render::Renderer* camera = e.FindSystem<engine::render::Renderer>();
     if (camera) camera->SetDrawEachFrame(false);
     auto shoot = [&](const Screenshot& shot) {
-        std::shared_ptr<engine::TextureData> image = camera->CaptureFrame();
-        if (image && engine::SavePng(*image, shot.file)) return;
+        std::shared_ptr<engine::render::TextureData> image = camera->CaptureFrame();
+        if (image && engine::render::SavePng(*image, shot.file)) return;
         run.screenshotFailed = true;
         std::fputs(
             fmt::format("veloran-sim run: screenshot \"{}\" was not written\n", shot.file).c_str(),

@@ -33,12 +33,14 @@ bool Coordinate(const std::string& s, float& out) {
 }
 
 engine::Vec2 WorldToScreen(engine::Vec2 world) {
-    if (const engine::Camera* cam = engine::Camera::Main()) return cam->WorldToScreen(world);
+    if (const engine::render::Camera* cam = engine::render::Camera::Main())
+        return cam->WorldToScreen(world);
     return world;
 }
 
 engine::Vec2 ScreenToWorld(engine::Vec2 screen) {
-    if (const engine::Camera* cam = engine::Camera::Main()) return cam->ScreenToWorld(screen);
+    if (const engine::render::Camera* cam = engine::render::Camera::Main())
+        return cam->ScreenToWorld(screen);
     return screen;
 }
 

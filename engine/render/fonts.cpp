@@ -17,7 +17,7 @@
 #include "engine/render/render.h"
 #include "engine/render/text_internal.h"
 
-namespace engine {
+namespace engine::render {
 
 namespace {
 
@@ -276,4 +276,4 @@ std::unique_ptr<FontProvider>& ProviderSlot() {
 
 }  // namespace text_detail
 
-}  // namespace engine
+}  // namespace engine::render

@@ -7,7 +7,7 @@
 
 #include "engine/render/render.h"
 
-namespace engine {
+namespace engine::render {
 
 template <typename T>
 class LiveList {
@@ -50,4 +50,4 @@ struct RenderRegistry {
     static RenderRegistry& Get();
 };
 
-}  // namespace engine
+}  // namespace engine::render

@@ -34,7 +34,7 @@
 
 struct SDL_Window;
 
-namespace engine {
+namespace engine::render {
 
 // ---- screen ------------------------------------------------------------------------------
 
@@ -543,4 +543,4 @@ const std::string& TextLanguage();
 /// True for languages written right to left (Arabic, Hebrew, Persian, Urdu).
 bool IsRightToLeftLanguage(std::string_view language);
 
-}  // namespace engine
+}  // namespace engine::render

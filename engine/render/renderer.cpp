@@ -6,7 +6,7 @@
 #include "engine/render/registry.h"
 #include "engine/render/render.h"
 
-namespace engine {
+namespace engine::render {
 
 // ---- screen ------------------------------------------------------------------------------
 
@@ -458,4 +458,4 @@ void Renderer::Shutdown() {
     backend.reset();
 }
 
-}  // namespace engine
+}  // namespace engine::render

@@ -24,7 +24,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 
-namespace engine {
+namespace engine::render {
 
 namespace {
 
@@ -546,4 +546,4 @@ SpritePtr SpriteLibrary::FromJson(const std::string& name, std::string_view text
     return placeholder;
 }
 
-}  // namespace engine
+}  // namespace engine::render

@@ -17,7 +17,7 @@
 #include "engine/render/render.h"
 #include "engine/render/text_internal.h"
 
-namespace engine {
+namespace engine::render {
 
 // ---- colours and markup ------------------------------------------------------------------
 
@@ -774,4 +774,4 @@ bool IsRightToLeftLanguage(std::string_view language) {
     return base == "ar" || base == "he" || base == "fa" || base == "ur" || base == "iw";
 }
 
-}  // namespace engine
+}  // namespace engine::render

@@ -4,11 +4,11 @@
 
 #include "engine/render/render.h"
 
-namespace engine::text_detail {
+namespace engine::render::text_detail {
 
 /// The font provider in use: the one set on the current engine, else the system's.
 FontProvider& Provider();
 /// The current engine's provider slot (null: the system's provider).
 std::unique_ptr<FontProvider>& ProviderSlot();
 
-}  // namespace engine::text_detail
+}  // namespace engine::render::text_detail

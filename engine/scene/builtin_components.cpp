@@ -15,10 +15,10 @@ namespace engine::physics {
 ENGINE_ENUM(BodyType, Dynamic, Kinematic, Static)
 }  // namespace engine::physics
 
-namespace engine {
+namespace engine::render {
 ENGINE_ENUM(TextAlign, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
             LowerLeft, LowerCenter, LowerRight)
-}  // namespace engine
+}  // namespace engine::render
 
 namespace engine::ui {
 ENGINE_ENUM(Image::FillMethod, None, Horizontal)
@@ -31,6 +31,7 @@ ENGINE_ENUM(Animator::UpdateMode, GameTime, UnscaledTime)
 namespace engine::scene {
 
 using namespace engine::ui;
+using namespace engine::render;
 
 namespace {
 

@@ -12,6 +12,8 @@
 
 namespace engine {
 
+using namespace engine::render;
+
 void AddSystems(Engine& e, SystemOptions options) {
     assert(!e.FindSystem<physics::PhysicsWorld>() && "AddSystems runs once, on a new engine");
     e.AddSystem<physics::PhysicsWorld>(e);

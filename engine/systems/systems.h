@@ -27,7 +27,7 @@ struct SystemOptions {
         Window,   // a renderer without a backend yet: the window gives it one when it opens
     };
     Display display = Display::None;
-    std::unique_ptr<RenderBackend> renderBackend;
+    std::unique_ptr<render::RenderBackend> renderBackend;
     audio::AudioBackend audio = audio::AudioBackend::Null;
     std::unique_ptr<cloud::CloudSave> cloud;  // none: no cloud system
 };

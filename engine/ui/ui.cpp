@@ -7,6 +7,8 @@
 
 namespace engine::ui {
 
+using namespace engine::render;
+
 namespace {
 
 // The enabled canvases of one engine.

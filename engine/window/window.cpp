@@ -15,6 +15,8 @@
 
 namespace engine::window {
 
+using namespace engine::render;
+
 namespace {
 // The window the browser's back navigation goes to (one window at a time in the browser).
 Window* browserWindow = nullptr;

@@ -112,7 +112,7 @@ void LocalizationManager::Initialize() {
         userLanguage = defaultLanguage;
     }
     // Texts pick their fonts' regional forms, direction and start side by the language.
-    engine::SetTextLanguage(userLanguage);
+    engine::render::SetTextLanguage(userLanguage);
 
     engine::Log::Info("localization manager initialized: " + std::to_string(idiomsData.size()) +
                       " languages detected; this device language is: " + userLanguage);
@@ -148,5 +148,5 @@ void LocalizationManager::Forget() {
     textLoader = nullptr;
     localeProvider = nullptr;
     // The text language belongs to the engine: a new one starts in English on its own.
-    if (engine::Engine::HasCurrent()) engine::SetTextLanguage("en");
+    if (engine::Engine::HasCurrent()) engine::render::SetTextLanguage("en");
 }

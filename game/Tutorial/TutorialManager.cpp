@@ -21,19 +21,19 @@ namespace {
 constexpr engine::Color OpaqueWhite{1, 1, 1, 1};
 constexpr engine::Color ClearBlack{0, 0, 0, 0};
 
-void FadeSprite(const engine::Ref<engine::SpriteRenderer>& sprite, engine::Color to,
+void FadeSprite(const engine::Ref<engine::render::SpriteRenderer>& sprite, engine::Color to,
                 float duration) {
     if (!sprite) return;
     ViruVeveva::Helper::ChangeColor(
         [sprite] { return sprite.Get() ? sprite->color : engine::Color{}; },
         [sprite](engine::Color c) {
-            if (engine::SpriteRenderer* s = sprite.Get()) s->color = c;
+            if (engine::render::SpriteRenderer* s = sprite.Get()) s->color = c;
         },
         to, duration, {}, [sprite] { return static_cast<bool>(sprite); });
 }
 
-void HideAlpha(const engine::Ref<engine::SpriteRenderer>& sprite) {
-    if (engine::SpriteRenderer* s = sprite.Get())
+void HideAlpha(const engine::Ref<engine::render::SpriteRenderer>& sprite) {
+    if (engine::render::SpriteRenderer* s = sprite.Get())
         s->color = ViruVeveva::Helper::ChangeColorAlpha(s->color, 0);
 }
 }  // namespace
@@ -141,7 +141,8 @@ void TutorialManager::ShowEndMessage() {
     engine::GameObject* popup = endMessage.Get();
     if (!popup) return;
     popup->SetActive(true);
-    const std::vector<engine::ui::Graphic*> parts = popup->GetComponentsInChildren<engine::ui::Graphic>();
+    const std::vector<engine::ui::Graphic*> parts =
+        popup->GetComponentsInChildren<engine::ui::Graphic>();
     auto shown = std::make_shared<size_t>(0);
     const engine::ObjectRef popupRef(popup);
     const float fade = TextFadeDuration;
@@ -205,7 +206,7 @@ void TutorialManager::Start() {
 }
 
 void TutorialManager::Update() {
-    engine::SpriteRenderer* circle = TutorialCircle.Get();
+    engine::render::SpriteRenderer* circle = TutorialCircle.Get();
     if (!circle || !circle->Object().ActiveInHierarchy()) return;
     engine::GameObject& o = circle->Object();
     o.SetRotation(o.Rotation() + engine::Time::DeltaTime() * CircleTurnSpeed);

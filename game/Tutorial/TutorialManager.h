@@ -37,11 +37,11 @@ class TutorialManager : public engine::Component {
     engine::Ref<TrafficLight> Light;
     engine::Ref<Path> PathA;
     engine::Ref<Path> PathB;
-    engine::Ref<engine::SpriteRenderer> TutorialCircle;
+    engine::Ref<engine::render::SpriteRenderer> TutorialCircle;
     engine::ObjectRef AllDiamonds;
     /// The level's progress bar; the HUD's when not set (it lives in the HUD template).
     engine::ObjectRef ProgressBar;
-    engine::Ref<engine::SpriteRenderer> TextRenderer;
+    engine::Ref<engine::render::SpriteRenderer> TextRenderer;
     float TextFadeDuration = 0.5f;
     engine::Ref<TutorialTips> localizedTutorial;
     engine::Ref<engine::ui::Text> endMessageShort;

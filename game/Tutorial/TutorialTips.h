@@ -17,9 +17,9 @@
 class TutorialTips : public engine::Component {
   public:
     /// The sprite whose opacity the tip follows (the tutorial controller's TextRenderer).
-    engine::Ref<engine::SpriteRenderer> legacySprite;
+    engine::Ref<engine::render::SpriteRenderer> legacySprite;
     /// The tip object's own sprite (its bubble), taken from the tip object on its first frame.
-    engine::Ref<engine::SpriteRenderer> thisSprite;
+    engine::Ref<engine::render::SpriteRenderer> thisSprite;
     /// The tip text.
     engine::Ref<engine::ui::Text> message;
     /// Height of the text's letters in world units (the font size, measured on the map).

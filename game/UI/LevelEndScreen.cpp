@@ -185,7 +185,8 @@ void LevelEndScreen::ShowEndScreen(const EndGameInfo& info) {
             self->TextFade(self->EndLine2.Get());
             self->TextFade(self->EndLine3.Get());
         }
-        for (const engine::Ref<engine::ui::Graphic>& g : self->EndToFadeImages) self->TextFade(g.Get());
+        for (const engine::Ref<engine::ui::Graphic>& g : self->EndToFadeImages)
+            self->TextFade(g.Get());
     });
     if (!info.VIPCrashed) {
         ShowStar(Star1, 0);
@@ -251,9 +252,9 @@ void LevelEndScreen::SetEndStars(const EndGameInfo& info) {
 
 void LevelEndScreen::SetAllUIToTransparent() {
     for (engine::ui::Graphic* g : {static_cast<engine::ui::Graphic*>(EndLine1.Get()),
-                               static_cast<engine::ui::Graphic*>(EndLine2.Get()),
-                               static_cast<engine::ui::Graphic*>(EndLine3.Get()),
-                               static_cast<engine::ui::Graphic*>(EndTitleText.Get())})
+                                   static_cast<engine::ui::Graphic*>(EndLine2.Get()),
+                                   static_cast<engine::ui::Graphic*>(EndLine3.Get()),
+                                   static_cast<engine::ui::Graphic*>(EndTitleText.Get())})
         if (g) UIFade::SetAlpha(*g, 0);
     for (const engine::Ref<engine::ui::Graphic>& g : EndToFadeImages)
         if (g) UIFade::SetAlpha(*g, 0);

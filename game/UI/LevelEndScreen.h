@@ -45,7 +45,7 @@ class LevelEndScreen : public engine::Component, public IGameUI {
     engine::Ref<engine::anim::Animator> Star1, Star2, Star3;
     engine::Ref<engine::anim::Animator> RushHourUnlocked;
     engine::Ref<engine::ui::Button> PlayNextButton;
-    engine::SpritePtr SuccessBG, VIPCrashedBG, FailureBG;
+    engine::render::SpritePtr SuccessBG, VIPCrashedBG, FailureBG;
     ControllerPtr TickSuccessController, TickFailController;
     ControllerPtr StarSuccessController, RH_StarSuccessController, StarNullController,
         StarFailController;

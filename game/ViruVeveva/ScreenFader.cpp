@@ -63,7 +63,8 @@ engine::Routine ScreenFader::ColorRoutine(engine::Color start, engine::Color end
     if (engine::ui::Image* image = FaderImage()) image->color = start;
     isFading = true;
     while (t < 1) {
-        if (engine::ui::Image* image = FaderImage()) image->color = engine::Color::Lerp(start, end, t);
+        if (engine::ui::Image* image = FaderImage())
+            image->color = engine::Color::Lerp(start, end, t);
         // A zero or negative duration ends at once instead of dividing by zero.
         t = duration > 0 ? t + engine::Time::DeltaTime() / duration : 1.0f;
         co_await engine::Wait::EndOfFrame();
@@ -80,7 +81,7 @@ engine::Routine ScreenFader::ColorRoutine(engine::Color start, engine::Color end
     }
 }
 
-void ScreenFader::ChangeFadeImage(engine::SpritePtr sprite) {
+void ScreenFader::ChangeFadeImage(engine::render::SpritePtr sprite) {
     if (engine::ui::Image* image = FaderImage()) image->sprite = std::move(sprite);
 }
 

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace engine;
+using namespace engine::render;
 using namespace engine::ui;
 using engine::anim::AnimationSystem;
 using engine::anim::Animator;

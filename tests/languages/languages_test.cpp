@@ -74,14 +74,16 @@ class Screens {
         Veloran::SavedData::GameProgress::StarsReceived = states;
         Veloran::SavedData::GameProgress::Save(false);
         Veloran::SavedData::GameProgress::StarsReceived.reset();
-        engine::Screen::SetSize(width, height);
-        camera = std::make_unique<engine::Renderer>(engine::CreateHeadlessBackend(width, height));
+        engine::render::Screen::SetSize(width, height);
+        camera = std::make_unique<engine::render::Renderer>(
+            engine::render::CreateHeadlessBackend(width, height));
         if (auto* ui = game->engine->FindSystem<engine::ui::UISystem>()) camera->AddDrawSource(ui);
         driver = std::make_unique<engine::HeadlessDriver>(*game->engine, 10);
     }
     ~Screens() {
         Veloran::MainMenu::MenuRequests::RegisterLiveLevelSelect({}, {});
-        if (auto* ui = game->engine->FindSystem<engine::ui::UISystem>()) camera->RemoveDrawSource(ui);
+        if (auto* ui = game->engine->FindSystem<engine::ui::UISystem>())
+            camera->RemoveDrawSource(ui);
         camera.reset();
         driver.reset();
         game.reset();
@@ -116,7 +118,7 @@ class Screens {
     }
 
     /// Draws a frame and checks every label drawn in it; answers the frame.
-    std::shared_ptr<engine::TextureData> Check(const std::string& screen) {
+    std::shared_ptr<engine::render::TextureData> Check(const std::string& screen) {
         auto frame = camera->CaptureFrame();
         const uint64_t now = E().Time().frameCount;
         int checked = 0;
@@ -144,7 +146,7 @@ class Screens {
             std::string name = fmt::format("{}_{}x{}_{}", lang, w, h, screen);
             for (char& c : name)
                 if (c == ' ' || c == ',') c = '_';
-            engine::SavePng(*frame, fmt::format("{}/{}.png", dir, name));
+            engine::render::SavePng(*frame, fmt::format("{}/{}.png", dir, name));
         }
         EXPECT_GT(checked, 0) << lang << " " << screen << ": no label drawn";
         return frame;
@@ -155,16 +157,16 @@ class Screens {
     fs::path dir;
     std::unique_ptr<veloran_boot::Game> game;
     std::unique_ptr<engine::HeadlessDriver> driver;
-    std::unique_ptr<engine::Renderer> camera;
+    std::unique_ptr<engine::render::Renderer> camera;
     std::vector<std::string> failures;
     int labels = 0;
 };
 
 /// Saves a frame at half size under docs/screenshots/languages when asked to.
-void Keep(const engine::TextureData& frame, const std::string& name) {
+void Keep(const engine::render::TextureData& frame, const std::string& name) {
     const char* update = std::getenv("VELORAN_UPDATE_SCREENSHOTS");
     if (!update || std::string(update) != "1") return;
-    engine::TextureData half(frame.Width() / 2, frame.Height() / 2);
+    engine::render::TextureData half(frame.Width() / 2, frame.Height() / 2);
     for (int y = 0; y < half.Height(); ++y)
         for (int x = 0; x < half.Width(); ++x)
             for (int k = 0; k < 4; ++k) {
@@ -181,7 +183,7 @@ void Keep(const engine::TextureData& frame, const std::string& name) {
     half.MarkChanged();
     const fs::path dir = fs::path(VELORAN_DOCS_DIR) / "screenshots" / "languages";
     fs::create_directories(dir);
-    EXPECT_TRUE(engine::SavePng(half, (dir / (name + ".png")).string()));
+    EXPECT_TRUE(engine::render::SavePng(half, (dir / (name + ".png")).string()));
 }
 
 /// The keys of every city name in the tables.
@@ -214,7 +216,7 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         s.driver->RunFor(3.0);
         s.Check("level select");
         // Right-to-left city names sit on the right of their start-aligned boxes.
-        if (engine::IsRightToLeftLanguage(lang)) {
+        if (engine::render::IsRightToLeftLanguage(lang)) {
             int names = 0;
             for (engine::ui::Text* t : s.E().FindAll<engine::ui::Text>()) {
                 engine::ui::UIRect ink, box;

@@ -28,7 +28,7 @@ class FaderTest : public ::testing::Test {
         image->color = {0, 0, 0, 0};
         fader = o->AddComponent<ScreenFader>();
         for (int i = 0; i < 4; ++i) {
-            auto sprite = std::make_shared<engine::Sprite>();
+            auto sprite = std::make_shared<engine::render::Sprite>();
             sprite->name = fmt::format("cover{}", i);
             fader->FadeImages.push_back(sprite);
         }

@@ -44,7 +44,8 @@ class HudWorld : public LevelWorld {
             hudObject->AddComponent<engine::ui::Canvas>();
             engine::GameObject* bar = e.CreateObject("Progress", hudObject);
             auto* barAnimator = bar->AddComponent<engine::anim::Animator>();
-            bar->AddComponent<engine::ui::Image>()->fillMethod = engine::ui::Image::FillMethod::Horizontal;
+            bar->AddComponent<engine::ui::Image>()->fillMethod =
+                engine::ui::Image::FillMethod::Horizontal;
             engine::GameObject* marks = e.CreateObject("Marks", hudObject);
             for (int i = 0; i < Marks; ++i)
                 e.CreateObject("Mark", marks)->AddComponent<engine::anim::Animator>();

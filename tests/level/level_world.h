@@ -25,7 +25,7 @@ class FaderTemplate : public engine::Template {
         image->raycastTarget = false;
         auto* fader = cover->AddComponent<ViruVeveva::ScreenFader>();
         for (const char* name : {"White", "Purple", "Green", "Orange"}) {
-            auto sprite = std::make_shared<engine::Sprite>();
+            auto sprite = std::make_shared<engine::render::Sprite>();
             sprite->name = name;
             fader->FadeImages.push_back(sprite);
         }

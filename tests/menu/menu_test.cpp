@@ -388,7 +388,7 @@ TEST_F(MenuTest, TitleSpellsItselfOutOnceThenCyclesTheRoad) {
     EXPECT_TRUE(end->ActiveSelf());
     EXPECT_TRUE(Veloran::MainMenu::MainMenu_TitleAnimator::AnimationPlayed);
 
-    engine::SpriteRenderer* road = title->RoadRenderer.Get();
+    engine::render::SpriteRenderer* road = title->RoadRenderer.Get();
     EXPECT_FALSE(road->GetComponent<engine::anim::Animator>()->Enabled());
     EXPECT_EQ(road->sprite, title->RoadSprite);
     // The cycle began with the last word (0.9 s): halfway to the second colour at 2.4 s.

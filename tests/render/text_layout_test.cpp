@@ -6,6 +6,7 @@
 #include "engine/render/render.h"
 
 using namespace engine;
+using namespace engine::render;
 
 namespace {
 

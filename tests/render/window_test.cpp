@@ -13,6 +13,7 @@
 #include "engine/window/window.h"
 
 using namespace engine;
+using namespace engine::render;
 using namespace engine::ui;
 using namespace engine::window;
 

@@ -9,6 +9,7 @@ namespace scenetest {
 namespace {
 
 using namespace engine::physics;
+using namespace engine::render;
 
 TEST(BuiltinComponents, LoadThroughFieldsAndSetters) {
     scene::RegisterBuiltinComponents();

@@ -60,9 +60,9 @@ class Level {
         engine::SystemOptions systems;
         if (render) {
             systems.display = engine::SystemOptions::Display::Backend;
-            systems.renderBackend = engine::CreateHeadlessBackend(w, h);
+            systems.renderBackend = engine::render::CreateHeadlessBackend(w, h);
         } else {
-            engine::Screen::SetSize(w, h);
+            engine::render::Screen::SetSize(w, h);
         }
         engine::AddSystems(e, std::move(systems));
         content = std::make_shared<engine::scene::Content>(VELORAN_CONTENT_DIR);
@@ -75,10 +75,11 @@ class Level {
         e.SetSceneLoader([this](engine::Engine& en, int, const std::string&) {
             engine::GameObject* cam = en.CreateObject("Main Camera");
             cam->SetTag("MainCamera");
-            cam->AddComponent<engine::Camera>()->backgroundColor = {0.2f, 0.5f, 0.3f, 1};
+            cam->AddComponent<engine::render::Camera>()->backgroundColor = {0.2f, 0.5f, 0.3f, 1};
             // A bright stripe on the playfield that the blur must smear.
             engine::GameObject* road = en.CreateObject("Road");
-            road->AddComponent<engine::SpriteRenderer>(engine::SpriteLibrary::Get().WhiteSquare());
+            road->AddComponent<engine::render::SpriteRenderer>(
+                engine::render::SpriteLibrary::Get().WhiteSquare());
             road->SetLocalScale({1.2f, 20, 1});
             auto* gm = en.CreateObject("GameManager")->AddComponent<Veloran::GameManager>();
             gm->levelData = level;
@@ -551,20 +552,20 @@ TEST(MenuButtonTest, SpecialButtonColourRules) {
 
 // ---- screenshots ---------------------------------------------------------------------------
 
-engine::Color Pixel(const engine::TextureData& img, engine::Vec2 screen) {
+engine::Color Pixel(const engine::render::TextureData& img, engine::Vec2 screen) {
     return img.PixelAt(static_cast<int>(screen.x), img.Height() - 1 - static_cast<int>(screen.y));
 }
 
-void Save(const engine::TextureData& img, const std::string& name) {
+void Save(const engine::render::TextureData& img, const std::string& name) {
     if (const char* dir = std::getenv("VELORAN_SCREENSHOT_DIR"))
-        engine::SavePng(img, std::string(dir) + "/" + name + ".png");
+        engine::render::SavePng(img, std::string(dir) + "/" + name + ".png");
 }
 
 TEST(ScreenshotTest, GoalScreenOverABlurredPlayfield) {
     for (auto [w, h] : {std::pair{720, 1280}, std::pair{1280, 720}}) {
         Level l(true, w, h);
         l.d.Step(2);
-        auto* r = l.e.FindSystem<engine::Renderer>();
+        auto* r = l.e.FindSystem<engine::render::Renderer>();
         auto frame = r->CaptureFrame();
         ASSERT_TRUE(frame);
         Save(*frame, w < h ? "goal" : "goal_landscape");
@@ -601,7 +602,7 @@ TEST(ScreenshotTest, HudPauseAndEnd) {
     hud->IncreaseCross();
     hud->IncreaseCross();
     l.d.RunFor(0.5);
-    auto* r = l.e.FindSystem<engine::Renderer>();
+    auto* r = l.e.FindSystem<engine::render::Renderer>();
     auto frame = r->CaptureFrame();
     Save(*frame, "hud");
     engine::ui::UIRect bar;
@@ -666,7 +667,7 @@ TEST(ScreenshotTest, EndScreenMarksShakeWhereTheyWereLaidOut) {
         EXPECT_LE(sideways, 10.0f);
         EXPECT_EQ(upDown, 0.0f);
         EXPECT_EQ(tick.LocalPosition(), place);
-        auto frame = l.e.FindSystem<engine::Renderer>()->CaptureFrame();
+        auto frame = l.e.FindSystem<engine::render::Renderer>()->CaptureFrame();
         ASSERT_TRUE(frame);
         Save(*frame, c.name);
     }

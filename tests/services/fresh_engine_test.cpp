@@ -14,6 +14,7 @@
 #include "temp_folder.h"
 
 using namespace engine;
+using namespace engine::render;
 using services_test::TempFolder;
 namespace fs = std::filesystem;
 

@@ -156,10 +156,10 @@ TEST_F(PlayerInput, PressOnAScreenButtonDoesNotReachTheLight) {
     button->AddComponent<engine::ui::Image>();
     button->AddComponent<engine::ui::Button>();
 
-    TrafficLight& underButton = Light(engine::Camera::Main()->ScreenToWorld(
-        {engine::Screen::Width() * 0.25f, engine::Screen::Height() * 0.5f}));
-    TrafficLight& free = Light(engine::Camera::Main()->ScreenToWorld(
-        {engine::Screen::Width() * 0.75f, engine::Screen::Height() * 0.5f}));
+    TrafficLight& underButton = Light(engine::render::Camera::Main()->ScreenToWorld(
+        {engine::render::Screen::Width() * 0.25f, engine::render::Screen::Height() * 0.5f}));
+    TrafficLight& free = Light(engine::render::Camera::Main()->ScreenToWorld(
+        {engine::render::Screen::Width() * 0.75f, engine::render::Screen::Height() * 0.5f}));
     StartPlaying();
     TapAt(underButton.Object().Position().XY());
     EXPECT_EQ(underButton.CurrentState(), State::Red);
@@ -171,9 +171,9 @@ TEST_F(PlayerInput, WithoutACameraATapHitsNothing) {
     TrafficLight& light = Light({0, 0});
     StartPlaying();
     const Vec2 screen = Screen({0, 0});
-    e.Destroy(&engine::Camera::Main()->Object());
+    e.Destroy(&engine::render::Camera::Main()->Object());
     Step();
-    ASSERT_EQ(engine::Camera::Main(), nullptr);
+    ASSERT_EQ(engine::render::Camera::Main(), nullptr);
     engine::LogCapture log;
     driver.Tap(screen);
     Step(2);

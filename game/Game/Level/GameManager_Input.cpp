@@ -23,7 +23,8 @@ namespace {
 /// every map so that nothing is hit.
 engine::Vec2 TouchPoint() {
     const engine::Vec2 screen = engine::Engine::Current().Input().PointerPosition();
-    if (const engine::Camera* cam = engine::Camera::Main()) return cam->ScreenToWorld(screen);
+    if (const engine::render::Camera* cam = engine::render::Camera::Main())
+        return cam->ScreenToWorld(screen);
     static bool reported = false;
     if (!reported) {
         reported = true;

@@ -82,7 +82,7 @@ void LevelButton::SetCityName(const std::string& name) {
 }
 
 void LevelButton::ChangeLevelState(LevelState newState,
-                                   const std::vector<engine::SpritePtr>& starsImages) {
+                                   const std::vector<engine::render::SpritePtr>& starsImages) {
     currentLevelState = newState;
     if (engine::ui::Image* lock = LockedImageComponent.Get()) lock->Object().SetActive(false);
     if (engine::ui::Image* star = StarImageComponent.Get()) star->Object().SetActive(false);

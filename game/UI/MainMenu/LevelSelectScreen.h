@@ -42,7 +42,7 @@ class LevelButton : public engine::Component {
     int Index = 0;
 
     void ChangeLevelState(SavedData::LevelState newState,
-                          const std::vector<engine::SpritePtr>& starsImages);
+                          const std::vector<engine::render::SpritePtr>& starsImages);
     /// The star count of the state (ZeroStar 0 ... SixStar 6).
     int StateToStarIndex() const;
     void MakeButtonDull();
@@ -94,7 +94,7 @@ class LevelSelectScreen : public engine::Component {
     engine::Color DullLevelButton{0.75f, 0.72f, 0.85f, 1};
     engine::Color BrightLevelButton{1, 1, 1, 1};
     /// Star pictures by star count 0 to 6.
-    std::vector<engine::SpritePtr> StarsSprites;
+    std::vector<engine::render::SpritePtr> StarsSprites;
     engine::Ref<engine::ui::Image> Background;
     engine::Ref<engine::ui::Image> Line;
     float BGFadeDuration = 1.0f;

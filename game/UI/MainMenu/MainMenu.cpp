@@ -28,7 +28,7 @@ constexpr float DefaultExitWindow = 2.0f;
 // The cover is a world sprite or a UI graphic; these reach whichever it has.
 engine::Color CoverColor(const engine::ObjectRef& cover) {
     if (engine::GameObject* o = cover.Get()) {
-        if (auto* s = o->GetComponent<engine::SpriteRenderer>()) return s->color;
+        if (auto* s = o->GetComponent<engine::render::SpriteRenderer>()) return s->color;
         if (auto* g = o->GetComponent<engine::ui::Graphic>()) return g->color;
     }
     return engine::Color::White();
@@ -36,7 +36,7 @@ engine::Color CoverColor(const engine::ObjectRef& cover) {
 
 void SetCoverColor(const engine::ObjectRef& cover, engine::Color c) {
     if (engine::GameObject* o = cover.Get()) {
-        if (auto* s = o->GetComponent<engine::SpriteRenderer>())
+        if (auto* s = o->GetComponent<engine::render::SpriteRenderer>())
             s->color = c;
         else if (auto* g = o->GetComponent<engine::ui::Graphic>())
             g->color = c;
