@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input = fuzz::AsText(data, size);
     const fs::path folder = fuzz::ScratchFolder() / "prefs";
     fuzz::ResetFolder(folder);
-    engine::Platform::SetDataFolder(folder.string());
+    engine::platform::SetDataFolder(folder.string());
     fuzz::WriteFile(folder / "prefs.json", input);
     // The store belongs to an engine: each one reads the file afresh, as a new run would.
     auto run = std::make_unique<engine::Engine>();

@@ -37,8 +37,8 @@ std::string MissingContentMessage(const std::string& root) {
 }
 
 std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
-    std::string root =
-        options.contentRoot.empty() ? engine::Resources::ContentRoot() : options.contentRoot;
+    std::string root = options.contentRoot.empty() ? engine::platform::Resources::ContentRoot()
+                                                   : options.contentRoot;
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec)) {
         std::string why = MissingContentMessage(root);
@@ -52,7 +52,7 @@ std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
     game->engine = std::make_unique<engine::Engine>();
     engine::Engine& e = *game->engine;
     // Every loader of this engine reads from the one content folder.
-    engine::Resources::SetContentRoot(root);
+    engine::platform::Resources::SetContentRoot(root);
     engine::physics::PhysicsSettings::Load(root + "/ProjectSettings/physics.json");
     e.Random().Seed(options.seed);
 

@@ -60,7 +60,7 @@ bool CheckPlatformFlags(int argc, char** argv, std::string& why) {
                 why = n + " needs a value";
                 return false;
             }
-            if (n == "--locale" && !engine::Locale::Parse(value)) {
+            if (n == "--locale" && !engine::platform::Locale::Parse(value)) {
                 why = "--locale \"" + value + "\" is not a language such as de or pt_BR";
                 return false;
             }
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     }
     std::string why;
     if (!CheckPlatformFlags(argc, argv, why)) return Bad(why);
-    std::vector<std::string> args = engine::Platform::ParseCommandLine(argc, argv);
+    std::vector<std::string> args = engine::platform::ParseCommandLine(argc, argv);
     long scene = 0, frames = 0, seed = 1;
     bool sizeGiven = false, fullscreenGiven = false;
     engine::window::WindowOptions window;
@@ -132,14 +132,14 @@ int main(int argc, char** argv) {
     };
     auto session = std::make_shared<Session>();
     session->window = window;
-    engine::Platform::LoadDataFolder([session, options, sizeGiven, fullscreenGiven,
+    engine::platform::LoadDataFolder([session, options, sizeGiven, fullscreenGiven,
                                       scene]() mutable {
         session->ready = true;
         engine::window::WindowOptions& opened = session->window;
 #ifndef __EMSCRIPTEN__
         // Every run's log also goes to a file in the data folder, for reports from players
         // (a browser has its console instead, and its storage is small).
-        engine::Log::SetFile(engine::Platform::DataPath("veloran.log"));
+        engine::Log::SetFile(engine::platform::DataPath("veloran.log"));
 #endif
         session->game = veloran_boot::Boot(options);
         if (!session->game) {
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         [session] {
             if (!session->ready) return true;
             if (!session->win) return false;
-            return session->win->RunFrame() && !engine::Platform::QuitRequested();
+            return session->win->RunFrame() && !engine::platform::QuitRequested();
         },
         [] { WebHooks::Ended(); });
 #ifndef __EMSCRIPTEN__

@@ -74,8 +74,8 @@ const char* StatusName(Veloran::EndGameInfo::EndGameStatus s) {
 /// save that failed shows as such.
 std::string StoredLevelState() {
     const int level = Veloran::SceneLoader::CurrentLevelIndex();
-    const std::optional<std::string> bytes = engine::Platform::ReadFile(
-        engine::Platform::DataPath(std::string(Veloran::SavedData::GameProgress::FileName)));
+    const std::optional<std::string> bytes = engine::platform::ReadFile(
+        engine::platform::DataPath(std::string(Veloran::SavedData::GameProgress::FileName)));
     if (!bytes || level < 0) return "";
     const auto decoded = ViruVeveva::FileUtils::Nrbf::ReadSaveGraph(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()),
@@ -346,7 +346,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
             shoot(shots[nextShot++]);
         if (bot) bot->Think(static_cast<double>(frame + 1) / options.fps);
         if (human) human->Think(static_cast<double>(frame + 1) / options.fps);
-        if (engine::Platform::QuitRequested() || !run.sceneFailure.empty()) {
+        if (engine::platform::QuitRequested() || !run.sceneFailure.empty()) {
             ++frame;
             break;
         }
@@ -431,8 +431,8 @@ int RunCommand(const std::vector<std::string>& args) {
             return 1;
         }
     }
-    engine::Platform::SetDataFolder(dataFolder);
-    engine::Locale::SetOverride(options.locale);
+    engine::platform::SetDataFolder(dataFolder);
+    engine::platform::Locale::SetOverride(options.locale);
 
     int code = 1;
     try {

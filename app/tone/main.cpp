@@ -10,7 +10,7 @@
 #include "engine/systems/systems.h"
 
 int main(int argc, char** argv) {
-    engine::Platform::ParseCommandLine(argc, argv);
+    engine::platform::ParseCommandLine(argc, argv);
     engine::Engine e;
     engine::SystemOptions systems;
     systems.audio = engine::audio::AudioBackend::Device;
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     engine::RealtimeClock clock;
     double tail = 0;
     // Run frames until the tone has ended and the device has had time to play what it holds.
-    while (tail < 0.2 && !engine::Platform::QuitRequested()) {
+    while (tail < 0.2 && !engine::platform::QuitRequested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
         float dt = clock.Tick();
         e.Frame(dt);

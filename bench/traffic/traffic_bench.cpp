@@ -116,7 +116,7 @@ std::shared_ptr<traffic_test::CarTemplate> Template() {
     static auto t = [] {
         auto dir = std::filesystem::temp_directory_path() / "veloran_traffic_bench";
         std::filesystem::create_directories(dir);
-        engine::Platform::SetDataFolder(dir.string());
+        engine::platform::SetDataFolder(dir.string());
         engine::Log::SetStderr(false);
         // The cars of the car scenarios, with a slightly smaller box.
         return std::make_shared<traffic_test::CarTemplate>("Car", Vec2(0.9f, 0.45f));

@@ -171,7 +171,7 @@ class Controller {
 };
 
 /// Loads (once per engine; later calls share the cached copy) a controller file. `path` is absolute
-/// or relative to the content root (engine::Resources::ContentRoot()), e.g.
+/// or relative to the content root (engine::platform::Resources::ContentRoot()), e.g.
 /// "Animations/TrafficLight.json". A missing or broken file
 /// answers null after one error line.
 std::shared_ptr<const Controller> LoadController(const std::string& path);

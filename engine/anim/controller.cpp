@@ -244,7 +244,7 @@ std::map<std::string, std::shared_ptr<const Controller>>& Cache() {
 
 std::shared_ptr<const Controller> LoadController(const std::string& path) {
     std::filesystem::path p(path);
-    if (p.is_relative()) p = std::filesystem::path(Resources::ContentRoot()) / p;
+    if (p.is_relative()) p = std::filesystem::path(platform::Resources::ContentRoot()) / p;
     std::string key = p.lexically_normal().string();
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;

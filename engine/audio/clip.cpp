@@ -113,14 +113,14 @@ ClipCache& Cache() {
 }
 
 ClipRef LoadClip(const std::string& path) {
-    const std::string root = Resources::ContentRoot() + "/";
+    const std::string root = platform::Resources::ContentRoot() + "/";
     std::error_code ec;
     if (std::filesystem::is_regular_file(root + path + ".wav", ec)) {
         return DecodeWav(root + path + ".wav", path);
     }
     std::filesystem::path p(path);
     std::string recipe = (p.parent_path() / "Recipes" / p.filename()).string() + ".json";
-    if (std::optional<std::string> text = Platform::ReadFile(root + recipe))
+    if (std::optional<std::string> text = platform::ReadFile(root + recipe))
         return AudioClip::Synthesize(*text, path, recipe);
     Log::Errorf("no sound at {} (looked for {}.wav and {})", path, path, recipe);
     return nullptr;

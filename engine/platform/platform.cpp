@@ -26,7 +26,7 @@
 
 namespace fs = std::filesystem;
 
-namespace engine {
+namespace engine::platform {
 
 namespace {
 
@@ -71,8 +71,6 @@ void ForgetLoadedPreferences();
 }  // namespace
 
 // ---- Platform --------------------------------------------------------------------------------
-
-namespace Platform {
 
 const std::string& DataFolder() {
     PlatformState& s = State();
@@ -119,7 +117,7 @@ bool SameBytes(const fs::path& file, std::string_view contents) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(file, ec))) return false;
     if (fs::file_size(file, ec) != contents.size() || ec) return false;
-    const std::optional<std::string> bytes = Platform::ReadFile(file.string());
+    const std::optional<std::string> bytes = ReadFile(file.string());
     return bytes && *bytes == contents;
 }
 
@@ -374,8 +372,6 @@ void ClearQuitRequest() {
     State().quitRequested = false;
 }
 
-}  // namespace Platform
-
 // ---- Preferences -----------------------------------------------------------------------------
 
 namespace {
@@ -401,10 +397,10 @@ PrefStore& LoadedPrefs() {
     PrefStore& p = Prefs();
     if (p.loaded) return p;
     p.loaded = true;
-    const std::string path = Platform::DataPath(kPrefsFile);
-    Platform::RemoveLeftoverTempFiles(path);
+    const std::string path = DataPath(kPrefsFile);
+    RemoveLeftoverTempFiles(path);
     if (!fs::exists(path)) return p;
-    std::optional<std::string> text = Platform::ReadFile(path);
+    std::optional<std::string> text = ReadFile(path);
     nlohmann::json parsed;
     std::string problem;
     if (!text) {
@@ -421,7 +417,7 @@ PrefStore& LoadedPrefs() {
         return p;
     }
     std::string error;
-    const std::optional<std::string> aside = Platform::MoveAside(path, ".damaged", &error);
+    const std::optional<std::string> aside = MoveAside(path, ".damaged", &error);
     Log::Warningf("preferences file {} {}; starting with empty preferences ({})", path, problem,
                   aside ? "kept as " + *aside : "could not move it aside: " + error);
     return p;
@@ -430,7 +426,7 @@ PrefStore& LoadedPrefs() {
 void WritePrefs(PrefStore& p) {
     p.dirty = true;
     std::string error;
-    if (Platform::WriteFileAtomic(Platform::DataPath(kPrefsFile), p.values.dump(2) + "\n", &error))
+    if (WriteFileAtomic(DataPath(kPrefsFile), p.values.dump(2) + "\n", &error))
         p.dirty = false;
     else
         Log::Errorf("preferences not saved: {}", error);
@@ -697,12 +693,12 @@ bool Exists(std::string_view path) {
 std::optional<std::string> LoadText(std::string_view path) {
     std::string file = ResolvePath(path);
     if (file.empty()) return std::nullopt;
-    return Platform::ReadFile(file);
+    return ReadFile(file);
 }
 
 }  // namespace Resources
 
-}  // namespace engine
+}  // namespace engine::platform
 
 #ifdef __EMSCRIPTEN__
 extern "C" {
@@ -711,10 +707,10 @@ EMSCRIPTEN_KEEPALIVE void VeloranDataFolderLoaded(int ok) {
     if (!ok)
         Log::Errorf(
             "the saved data in the browser's storage could not be read; starting without it");
-    if (auto ready = std::move(Platform::dataReady)) ready();
+    if (auto ready = std::move(engine::platform::dataReady)) ready();
 }
 EMSCRIPTEN_KEEPALIVE void VeloranDataFolderPersisted(int ok) {
-    using namespace engine::Platform;
+    using namespace engine::platform;
     if (!ok) engine::Log::Errorf("the data folder could not be stored in the browser's storage");
     persisting = false;
     if (persistAgain) {

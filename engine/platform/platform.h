@@ -1,6 +1,6 @@
 #pragma once
-// The platform services the game reads besides the scene engine:
-//   Platform     persistent data folder, atomic file writes, command-line flags, quit request,
+// The platform services the game reads besides the scene engine (namespace engine::platform):
+//   (itself)     persistent data folder, atomic file writes, command-line flags, quit request,
 //                vibration
 //   Preferences  key-value preference store (int, float, string) kept in "prefs.json"
 //   Locale       the device language ("pt") and language_region ("pt_BR"), with an override
@@ -15,9 +15,8 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace engine::platform {
 
-namespace Platform {
 /// The persistent data folder, created on demand. Chosen, first that applies: SetDataFolder
 /// (the --data-dir flag), $VELORAN_DATA_DIR, $XDG_DATA_HOME/veloran, ~/.local/share/veloran.
 const std::string& DataFolder();
@@ -79,7 +78,6 @@ void RequestQuit();
 bool QuitRequested();
 /// Clears the request (tests, an app that runs several sessions).
 void ClearQuitRequest();
-}  // namespace Platform
 
 /// The current engine's key-value preference store: a small JSON object in "prefs.json" in the
 /// data folder, read on the engine's first use (a new engine reads the file again). Every change is
@@ -141,4 +139,4 @@ bool Exists(std::string_view path);
 std::optional<std::string> LoadText(std::string_view path);
 }  // namespace Resources
 
-}  // namespace engine
+}  // namespace engine::platform

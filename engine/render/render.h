@@ -108,7 +108,7 @@ class SpriteLibrary {
     static SpriteLibrary& Get();
     SpriteLibrary();
     /// Folder that resource paths are relative to: the content root
-    /// (engine::Resources::ContentRoot()). When it changes, the sprites loaded so far are
+    /// (engine::platform::Resources::ContentRoot()). When it changes, the sprites loaded so far are
     /// forgotten.
     const std::string& ContentRoot() const;
     /// Pixels per world unit multiplier for rasterizing (display density); clears the cache.

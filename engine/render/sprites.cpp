@@ -479,7 +479,7 @@ SpriteLibrary::SpriteLibrary() {
 }
 
 const std::string& SpriteLibrary::ContentRoot() const {
-    return Resources::ContentRoot();
+    return platform::Resources::ContentRoot();
 }
 
 void SpriteLibrary::SetRasterScale(float scale) {

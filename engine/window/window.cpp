@@ -289,8 +289,8 @@ constexpr int kSmallest = 64;  // a remembered size below this is a damaged entr
 }  // namespace
 
 void RestoreWindowPlacement(WindowOptions& options, bool keepSize, bool keepFullscreen) {
-    using Preferences::GetInt;
-    using Preferences::HasKey;
+    using platform::Preferences::GetInt;
+    using platform::Preferences::HasKey;
     if (!keepSize) {
         const int w = GetInt(kPrefWidth, 0), h = GetInt(kPrefHeight, 0);
         if (w >= kSmallest && h >= kSmallest) {
@@ -310,11 +310,11 @@ void RestoreWindowPlacement(WindowOptions& options, bool keepSize, bool keepFull
 void SaveWindowPlacement(const Window& window) {
     const WindowPlacement p = window.Placement();
     if (p.width < kSmallest || p.height < kSmallest) return;
-    Preferences::SetInt(kPrefX, p.x);
-    Preferences::SetInt(kPrefY, p.y);
-    Preferences::SetInt(kPrefWidth, p.width);
-    Preferences::SetInt(kPrefHeight, p.height);
-    Preferences::SetInt(kPrefFullscreen, p.fullscreen ? 1 : 0);
+    platform::Preferences::SetInt(kPrefX, p.x);
+    platform::Preferences::SetInt(kPrefY, p.y);
+    platform::Preferences::SetInt(kPrefWidth, p.width);
+    platform::Preferences::SetInt(kPrefHeight, p.height);
+    platform::Preferences::SetInt(kPrefFullscreen, p.fullscreen ? 1 : 0);
 }
 
 int RunWindow(Engine& engine, const WindowOptions& options) {

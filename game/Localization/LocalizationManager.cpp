@@ -24,18 +24,18 @@ void ReportOversized(std::string_view path) {
 
 std::optional<std::string> LoadResourceText(std::string_view path) {
     // The size is looked at before reading, so an oversized table is never held in memory.
-    const std::string file = engine::Resources::ResolvePath(path);
+    const std::string file = engine::platform::Resources::ResolvePath(path);
     std::error_code ec;
     const auto size = file.empty() ? 0 : std::filesystem::file_size(file, ec);
     if (!ec && size > LocalizationManager::MaxTableBytes) {
         ReportOversized(path);
         return std::nullopt;
     }
-    return engine::Resources::LoadText(path);
+    return engine::platform::Resources::LoadText(path);
 }
 
 LocalizationManager::DeviceLanguage DeviceLocale() {
-    engine::DeviceLocale locale = engine::Locale::Device();
+    engine::platform::DeviceLocale locale = engine::platform::Locale::Device();
     return {std::move(locale.language), std::move(locale.languageRegion)};
 }
 

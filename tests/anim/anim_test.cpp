@@ -47,7 +47,7 @@ class AnimatorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Log::SetStderr(false);
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         e.AddSystem<AnimationSystem>();
     }
 

@@ -45,7 +45,7 @@ class RendererTargets : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
         Log::SetStderr(false);
-        Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         e.AddSystem<AnimationSystem>();
     }
 
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(RendererTargetsSprite, AnEmptyNameClearsTheSprite) {
-    Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+    platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
     Engine e;
     GameObject* o = e.CreateObject("Target");
     auto* r = o->AddComponent<SpriteRenderer>();

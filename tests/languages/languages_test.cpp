@@ -51,8 +51,8 @@ class Screens {
               fmt::format("veloran-languages-{}-{}", static_cast<long>(::getpid()), counter++);
         fs::remove_all(dir);
         fs::create_directories(dir);
-        engine::Platform::SetDataFolder(dir.string());
-        engine::Locale::SetOverride(language);
+        engine::platform::SetDataFolder(dir.string());
+        engine::platform::Locale::SetOverride(language);
         Veloran::ProcessState::Reset();
         veloran_boot::BootOptions options;
         options.contentRoot = VELORAN_CONTENT_DIR;
@@ -87,8 +87,8 @@ class Screens {
         camera.reset();
         driver.reset();
         game.reset();
-        engine::Platform::SetDataFolder("");
-        engine::Locale::ClearOverride();
+        engine::platform::SetDataFolder("");
+        engine::platform::Locale::ClearOverride();
         Veloran::ProcessState::Reset();
         std::error_code ec;
         fs::remove_all(dir, ec);

@@ -30,7 +30,7 @@ constexpr int Marks = 4;
 class HudWorld : public LevelWorld {
   public:
     HudWorld() : LevelWorld(6, Needed) {
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         normal = engine::anim::LoadController("Animations/TrafficLight.json");
         colourBlind = engine::anim::LoadController("Animations/TrafficLight_ColorBlind.json");
         build = [this, levelBuild = build](engine::Engine& e, int index) {

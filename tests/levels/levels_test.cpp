@@ -41,7 +41,7 @@ class Levels : public ::testing::TestWithParam<int> {
             ("veloran-levels-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
              "-" + std::to_string(GetParam()));
         fs::create_directories(dataDir);
-        engine::Platform::SetDataFolder(dataDir.string());
+        engine::platform::SetDataFolder(dataDir.string());
         veloran_boot::BootOptions o;
         o.contentRoot = VELORAN_CONTENT_DIR;
         o.display = veloran_boot::Display::None;

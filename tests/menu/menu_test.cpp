@@ -27,7 +27,7 @@ class LogoTiming : public MenuTest, public ::testing::WithParamInterface<LogoCas
 TEST_P(LogoTiming, HoldsTheMenuUntilTheLogoTimeUnlessTheCloudIsOff) {
     Boot();
     if (GetParam().usingCloud >= 0)
-        engine::Preferences::SetInt("UsingCloud", GetParam().usingCloud);
+        engine::platform::Preferences::SetInt("UsingCloud", GetParam().usingCloud);
     E().LoadSceneNow(0);
     double switchedAt = -1;
     while (driver->Seconds() < 7.0 && switchedAt < 0) {
@@ -238,14 +238,14 @@ TEST_F(MenuTest, CloudButtonSwitchesTheChoiceAndItsFace) {
 
     TapUI(&s->CloudButtonOn->Object());
     EXPECT_FALSE(s->UsingCloud());
-    EXPECT_EQ(engine::Preferences::GetInt("UsingCloud", -1), 0);
+    EXPECT_EQ(engine::platform::Preferences::GetInt("UsingCloud", -1), 0);
     EXPECT_FALSE(s->CloudButtonOn->Object().ActiveSelf());
     EXPECT_TRUE(s->CloudButtonOff->Object().ActiveSelf());
     EXPECT_EQ(Count("Backward"), 1);
 
     TapUI(&s->CloudButtonOff->Object());
     EXPECT_TRUE(s->UsingCloud());
-    EXPECT_EQ(engine::Preferences::GetInt("UsingCloud", -1), 1);
+    EXPECT_EQ(engine::platform::Preferences::GetInt("UsingCloud", -1), 1);
     EXPECT_TRUE(s->CloudButtonOn->Object().ActiveSelf());
 
     // The choice is what the next opening reads.
@@ -322,14 +322,14 @@ TEST_F(MenuTest, BackKeyTwiceQuitsAndTheToastTimesTheWindow) {
     EXPECT_GT(text->color.a, 0.5f) << "the toast shows";
     RunFor(2.2);  // past the toast's wait and fade
     EXPECT_FALSE(menu->ExitArmed());
-    EXPECT_FALSE(engine::Platform::QuitRequested());
+    EXPECT_FALSE(engine::platform::QuitRequested());
 
     driver->Back();
     Step(30);
     EXPECT_TRUE(menu->ExitArmed());
     driver->Back();
     Step();
-    EXPECT_TRUE(engine::Platform::QuitRequested());
+    EXPECT_TRUE(engine::platform::QuitRequested());
 }
 
 TEST_F(MenuTest, BackKeyInLevelSelectGoesHomeInsteadOfArmingQuit) {
@@ -345,7 +345,7 @@ TEST_F(MenuTest, BackKeyInLevelSelectGoesHomeInsteadOfArmingQuit) {
     EXPECT_FALSE(Select()->Visible) << "the back key pressed the home button";
     RunFor(1.0);
     EXPECT_FALSE(Select()->Object().ActiveSelf());
-    EXPECT_FALSE(engine::Platform::QuitRequested());
+    EXPECT_FALSE(engine::platform::QuitRequested());
 }
 
 TEST_F(MenuTest, SoundButtonMutesAndShowsTheStateByInteractable) {

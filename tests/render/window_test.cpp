@@ -173,7 +173,7 @@ TEST(WindowPlacementStore, SizePlaceAndFullscreenComeBackNextRun) {
     const fs::path data =
         fs::temp_directory_path() / ("veloran-window-" + std::to_string(::getpid()));
     fs::create_directories(data);
-    Platform::SetDataFolder(data.string());
+    platform::SetDataFolder(data.string());
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     {
@@ -201,20 +201,20 @@ TEST(WindowPlacementStore, SizePlaceAndFullscreenComeBackNextRun) {
     RestoreWindowPlacement(next, false, false);
     EXPECT_TRUE(next.hasPosition);
     EXPECT_GT(next.width, 0);
-    EXPECT_EQ(Preferences::GetInt("window.width"), next.width);
-    EXPECT_EQ(Preferences::GetInt("window.fullscreen", -1), 0);
+    EXPECT_EQ(platform::Preferences::GetInt("window.width"), next.width);
+    EXPECT_EQ(platform::Preferences::GetInt("window.fullscreen", -1), 0);
     // A size given on the command line wins over the remembered one.
     WindowOptions given;
     given.width = 333;
     RestoreWindowPlacement(given, true, false);
     EXPECT_EQ(given.width, 333);
     // A damaged entry is not used.
-    Preferences::SetInt("window.width", 3);
+    platform::Preferences::SetInt("window.width", 3);
     WindowOptions damaged;
     RestoreWindowPlacement(damaged, false, false);
     EXPECT_EQ(damaged.width, WindowOptions().width);
     EXPECT_TRUE(fs::exists(data / "prefs.json"));
-    Platform::SetDataFolder("");
+    platform::SetDataFolder("");
     std::error_code ec;
     fs::remove_all(data, ec);
 }

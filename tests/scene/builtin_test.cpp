@@ -75,7 +75,8 @@ TEST(BuiltinComponents, SpritesOutOfBoundsAreReportedAndLoadSafely) {
         {"name": "C", "components": [{"type": "SpriteRenderer", "sprite": "Art/dense"}]}]})");
     Engine e;
     e.AddSystem<PhysicsWorld>(e);
-    engine::Resources::SetContentRoot(content.Root());  // this engine's loaders read from it
+    engine::platform::Resources::SetContentRoot(
+        content.Root());  // this engine's loaders read from it
     scene::Content loader(content.Root());
     scene::ProblemList problems;
     EXPECT_TRUE(loader.LoadScene(e, "s.json", &problems));

@@ -52,10 +52,10 @@ class Level {
         data = fs::temp_directory_path() /
                ("veloran-screens-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(data);
-        engine::Platform::SetDataFolder(data.string());
+        engine::platform::SetDataFolder(data.string());
         Veloran::ProcessState::Reset();
         if (prepare) prepare();
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::scene::RegisterBuiltinComponents();
         engine::SystemOptions systems;
         if (render) {
@@ -97,7 +97,7 @@ class Level {
     }
     ~Level() {
         Veloran::ScreenSounds::SetObserver({});
-        engine::Platform::SetDataFolder("");
+        engine::platform::SetDataFolder("");
         std::error_code ec;
         fs::remove_all(data, ec);
     }

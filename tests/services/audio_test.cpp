@@ -367,7 +367,7 @@ TEST(AudioRecipe, BrokenRecipesNameTheProblemAndGiveNoClip) {
 
 TEST(AudioClips, RegistryLoadsShippedRecipesOnceAndReportsMissingOnce) {
     Engine engine;  // the clips are kept by the engine
-    Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+    platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
     const struct {
         const char* path;
         double seconds;
@@ -390,5 +390,5 @@ TEST(AudioClips, RegistryLoadsShippedRecipesOnceAndReportsMissingOnce) {
     ClipRef mine = Constant(0.1f, 0.2);
     AudioClips::Put("Audio/no_such_sound", mine);
     EXPECT_EQ(AudioClips::Get("Audio/no_such_sound"), mine);
-    Resources::SetContentRoot("");
+    platform::Resources::SetContentRoot("");
 }

@@ -29,7 +29,7 @@ struct Leftovers {
 
 /// Loads, lays out and sets everything an engine keeps; answers what it got.
 Leftovers UseEverything(const std::string& content, const std::string& settings) {
-    Resources::SetContentRoot(content);
+    platform::Resources::SetContentRoot(content);
     Leftovers got;
     got.sprite = SpriteLibrary::Get().Load("Sprites/Effects/PulseRed");
     EXPECT_FALSE(got.sprite->placeholder);
@@ -40,7 +40,7 @@ Leftovers UseEverything(const std::string& content, const std::string& settings)
     got.text = LayoutText("Lisbon", style).image;
     EXPECT_EQ(LayoutText("Lisbon", style).image, got.text) << "a text is laid out once";
     EXPECT_TRUE(physics::PhysicsSettings::Load(settings));
-    Preferences::SetInt("UsingCloud", 1);
+    platform::Preferences::SetInt("UsingCloud", 1);
     SetTextLanguage("ar");
     audio::AudioListener::SetVolume(0.25f);
     got.rank =
@@ -61,8 +61,8 @@ TEST(FreshEngine, SeesNothingOfTheEngineBeforeIt) {
                   content / "Audio/Recipes/click.json");
     const std::string settings = dir / "physics.json";
     std::ofstream(settings) << R"({"layers": ["Default", "Sky"]})";
-    Platform::SetDataFolder(data.string());
-    const std::string platformRoot = Resources::ContentRoot();
+    platform::SetDataFolder(data.string());
+    const std::string platformRoot = platform::Resources::ContentRoot();
     ASSERT_NE(platformRoot, content.string());
 
     Leftovers first;
@@ -70,7 +70,7 @@ TEST(FreshEngine, SeesNothingOfTheEngineBeforeIt) {
         Engine e;
         first = UseEverything(content.string(), settings);
         EXPECT_EQ(physics::PhysicsSettings::FindLayer("Sky"), 1);
-        EXPECT_EQ(Preferences::GetInt("UsingCloud"), 1);
+        EXPECT_EQ(platform::Preferences::GetInt("UsingCloud"), 1);
     }
     // Only the file could hand the preference on now; without it nothing may.
     fs::remove(data / "prefs.json");
@@ -78,8 +78,8 @@ TEST(FreshEngine, SeesNothingOfTheEngineBeforeIt) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "the engine after the first" : "one after a second use");
         Engine e;
-        EXPECT_EQ(Resources::ContentRoot(), platformRoot);
-        EXPECT_FALSE(Preferences::HasKey("UsingCloud"));
+        EXPECT_EQ(platform::Resources::ContentRoot(), platformRoot);
+        EXPECT_FALSE(platform::Preferences::HasKey("UsingCloud"));
         EXPECT_EQ(physics::PhysicsSettings::FindLayer("Sky"), -1) << "the built-in table again";
         EXPECT_EQ(physics::PhysicsSettings::FindLayer("CarCollisionLayer1"), 8);
         EXPECT_EQ(TextLanguage(), "en");
@@ -93,5 +93,5 @@ TEST(FreshEngine, SeesNothingOfTheEngineBeforeIt) {
         EXPECT_EQ(again.rank, first.rank) << "renderers are ranked from the start in each engine";
         fs::remove(data / "prefs.json");
     }
-    Platform::SetDataFolder("");
+    platform::SetDataFolder("");
 }

@@ -103,8 +103,8 @@ class TrafficScene : public ::testing::Test {
                   ("veloran_traffic_" + std::to_string(::getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dataDir);
-        engine::Platform::SetDataFolder(dataDir.string());
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::SetDataFolder(dataDir.string());
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::Log::SetStderr(false);
         // The systems of a level in their order, without the mixer: the probe counts one-shots
         // by the sources that hold them, which only a mixer would end.

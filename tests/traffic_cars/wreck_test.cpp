@@ -13,7 +13,7 @@ class Wrecks : public TrafficScene, public ::testing::WithParamInterface<const c
     void SetUp() override {
         TrafficScene::SetUp();
         engine::scene::RegisterBuiltinComponents();
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         content = std::make_unique<engine::scene::Content>(VELORAN_CONTENT_DIR);
         EnterLevel(3);
         std::string error;

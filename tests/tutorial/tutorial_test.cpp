@@ -46,7 +46,7 @@ class TutorialLevel : public ::testing::Test {
         dataDir = fs::temp_directory_path() / ("veloran-tutorial-" + std::to_string(::getpid()) +
                                                "-" + std::to_string(counter++));
         fs::create_directories(dataDir);
-        engine::Platform::SetDataFolder(dataDir.string());
+        engine::platform::SetDataFolder(dataDir.string());
         veloran_boot::BootOptions o;
         o.contentRoot = VELORAN_CONTENT_DIR;
         o.display = veloran_boot::Display::None;
@@ -63,7 +63,7 @@ class TutorialLevel : public ::testing::Test {
         game.reset();
         // The music slots outlive a scene by design; a finished level leaves one set.
         Veloran::ProcessState::Reset();
-        engine::Platform::SetDataFolder("");
+        engine::platform::SetDataFolder("");
         std::error_code ec;
         fs::remove_all(dataDir, ec);
     }

@@ -43,7 +43,7 @@ void FadeGraphic(engine::ui::Graphic* g, engine::Color to, float duration) {
 // none, so it keeps the same choice in the preference store and signs in or out itself.
 bool CloudStatus() {
     if (GameManager* gm = GameManager::Instance()) return gm->GetCloudStatus();
-    return engine::Preferences::GetInt(UsingCloudKey, 1) != 0;
+    return engine::platform::Preferences::GetInt(UsingCloudKey, 1) != 0;
 }
 
 void SetCloud(bool wasOn, bool usingCloud) {
@@ -60,7 +60,7 @@ void SetCloud(bool wasOn, bool usingCloud) {
             cloud->SignIn();
         }
     }
-    engine::Preferences::SetInt(UsingCloudKey, usingCloud ? 1 : 0);
+    engine::platform::Preferences::SetInt(UsingCloudKey, usingCloud ? 1 : 0);
 }
 
 LevelState SavedState(int index) {

@@ -34,8 +34,8 @@ engine::Routine LogoScreen::Run() {
         co_return;
     }
     // With the cloud save switched off there is nothing to wait for.
-    const bool cloudOff = engine::Preferences::HasKey(UsingCloudKey) &&
-                          engine::Preferences::GetInt(UsingCloudKey, 1) == 0;
+    const bool cloudOff = engine::platform::Preferences::HasKey(UsingCloudKey) &&
+                          engine::platform::Preferences::GetInt(UsingCloudKey, 1) == 0;
     loadLevel->SetAllowActivation(cloudOff);
     co_await engine::Wait::Seconds(WaitTime);
     loadLevel->SetAllowActivation(true);

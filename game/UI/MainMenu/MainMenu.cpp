@@ -116,7 +116,7 @@ void MainMenu::LoadTutorial() {
 
 void MainMenu::QuitGame() {
     engine::Log::Info("MainMenu: quitting");
-    engine::Platform::RequestQuit();
+    engine::platform::RequestQuit();
 }
 
 void MainMenu::OnSoundDown() {
