@@ -9,7 +9,6 @@
 #include "fuzz_support.h"
 
 using namespace engine;
-using namespace engine::render;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "utf8.h"
 
 namespace fs = std::filesystem;
-namespace Prefs = engine::Preferences;
+namespace Prefs = engine::platform::Preferences;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
