@@ -1,5 +1,7 @@
 #include "engine/core/engine.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -204,7 +206,11 @@ bool Engine::HasCurrent() {
 }
 
 void Engine::MissingSystem(const std::type_info& type) {
-    Log::Errorf("the engine has no system {}: start it with engine::AddSystems", type.name());
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    Log::Errorf("the engine has no {}: start it with engine::AddSystems",
+                status == 0 && name ? name : type.name());
+    std::free(name);
     std::abort();
 }
 
