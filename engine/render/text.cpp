@@ -592,26 +592,47 @@ TextLayout Layout(std::string_view text, const TextStyle& style, TextState& stat
                              advance[cluster] += adv * face.Scale(px);
                          });
         }
-        std::vector<std::pair<int, int>> ranges;
-        if (style.wrapWidth > 0) {
+        // Lines of at most `width`, broken at the last break opportunity before the edge.
+        auto breakLines = [&](float width) {
+            std::vector<std::pair<int, int>> found;
             int start = 0, lastBreak = -1;
-            float width = 0;
+            float run = 0;
             for (int i = 0; i < n; ++i) {
                 uint32_t prev = i > 0 ? para.cps[i - 1] : 0, cp = para.cps[i];
                 bool canBreak = i > start && cp != ' ' &&
                                 (prev == ' ' || ((BreaksAnywhere(prev) || BreaksAnywhere(cp)) &&
                                                  !NoBreakBefore(cp) && !NoBreakAfter(prev)));
                 if (canBreak) lastBreak = i;
-                width += advance[i];
-                if (cp != ' ' && width > style.wrapWidth && lastBreak > start) {
-                    ranges.push_back({start, lastBreak});
+                run += advance[i];
+                if (cp != ' ' && run > width && lastBreak > start) {
+                    found.push_back({start, lastBreak});
                     start = lastBreak;
                     lastBreak = -1;
-                    width = 0;
-                    for (int k = start; k <= i; ++k) width += advance[k];
+                    run = 0;
+                    for (int k = start; k <= i; ++k) run += advance[k];
                 }
             }
-            ranges.push_back({start, n});
+            found.push_back({start, n});
+            return found;
+        };
+        std::vector<std::pair<int, int>> ranges;
+        if (style.wrapWidth > 0) {
+            ranges = breakLines(style.wrapWidth);
+            // A wrapped paragraph takes the narrowest width that keeps its number of lines, so
+            // its lines come out about equally long: a short title breaks in the middle rather
+            // than leaving a lone word or character on its last line.
+            if (ranges.size() > 1) {
+                const size_t count = ranges.size();
+                float lo = 0, hi = style.wrapWidth;
+                for (int step = 0; step < 16 && hi - lo > 0.5f; ++step) {
+                    const float mid = (lo + hi) / 2;
+                    if (breakLines(mid).size() == count)
+                        hi = mid;
+                    else
+                        lo = mid;
+                }
+                ranges = breakLines(hi);
+            }
         } else {
             ranges.push_back({0, n});
         }

@@ -123,6 +123,33 @@ TEST(TextLayout, ChineseWrapsBetweenCharactersAndKeepsPunctuationOnTheLine) {
     }
 }
 
+TEST(TextLayout, WrappedLinesComeOutAboutEquallyLong) {
+    // Each text is wrapped a little narrower than its one-line width: two lines, the break near
+    // the middle, never a lone word or character on the second line.
+    struct Case {
+        const char* language;
+        const char* text;
+    } cases[] = {
+        {"ja", "アンバーコースト"},
+        {"en", "Deliver twenty cars to the harbour"},
+        {"de", "Liefere zwanzig Autos zum Hafen"},
+        {"zh", "点击信号灯一次让车通过"},
+    };
+    for (const Case& c : cases) {
+        Language lang(c.language);
+        TextLayout one = Lay(c.text, 30);
+        ASSERT_TRUE(one.image) << c.text;
+        TextLayout two = Lay(c.text, 30, TextAlign::UpperLeft, one.image->Width() * 0.9f);
+        ASSERT_TRUE(two.image) << c.text;
+        ASSERT_EQ(two.lines, 2) << c.text;
+        int first0, last0, first1, last1;
+        const int half = two.image->Height() / 2;
+        const int w0 = InkColumns(*two.image, 0, half, first0, last0);
+        const int w1 = InkColumns(*two.image, half, two.image->Height(), first1, last1);
+        EXPECT_LT(std::abs(w0 - w1), one.image->Width() / 4) << c.text << ": " << two.visualText;
+    }
+}
+
 TEST(TextLayout, PackagedFontListFallsBackInItsOwnOrder) {
     Engine engine;  // fonts and laid-out texts are kept by the engine
     const std::string latin = FindFontFile("Noto Sans"), arabic = FindFontFile("Noto Sans Arabic");

@@ -16,7 +16,19 @@ if [ ! -f "$tools/node_modules/playwright-core/package.json" ] ||
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$tools" --no-audit --no-fund --silent
 fi
 log=$(mktemp)
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" > "$log" 2>&1 &
+# The server asks browsers to check with it before they reuse a file (as many static hosts do),
+# so a second download of the build, or even a check, shows in its log.
+python3 -u - "$site" > "$log" 2>&1 <<'PY' &
+import functools, http.server, sys
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+handler = functools.partial(Handler, directory=sys.argv[1])
+with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+    print(f"Serving HTTP on 127.0.0.1 port {server.server_address[1]} (http://127.0.0.1:{server.server_address[1]}/) ...")
+    server.serve_forever()
+PY
 server=$!
 trap 'kill $server 2>/dev/null; rm -f "$log"' EXIT
 port=""
@@ -26,4 +38,4 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -n "$port" ] || { echo "web test: the local server did not start" >&2; cat "$log" >&2; exit 1; }
-NODE_PATH="$PWD/$tools/node_modules" node tests/web/web_test.js "http://127.0.0.1:$port/" docs/screenshots
+SERVER_LOG="$log" NODE_PATH="$PWD/$tools/node_modules" node tests/web/web_test.js "http://127.0.0.1:$port/" docs/screenshots

@@ -6,6 +6,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
+const fs = require('node:fs');
 const { chromium } = require('playwright-core');
 
 const base = process.argv[2];
@@ -22,6 +23,12 @@ before(async () => {
   browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
 });
 after(async () => { if (browser) await browser.close(); });
+
+/** The local server's requests so far ("GET /veloran.wasm" ...), from the log run.sh keeps. */
+function serverRequests() {
+  const log = process.env.SERVER_LOG ? fs.readFileSync(process.env.SERVER_LOG, 'utf8') : '';
+  return [...log.matchAll(/"(GET|HEAD) ([^ ?"]*)[^"]*"/g)].map((m) => `${m[1]} ${m[2]}`);
+}
 
 class Game {
   constructor(page) {
@@ -320,6 +327,7 @@ test('on a landscape tablet with a mouse: the menu, PLAY, and a turn to portrait
 
 test('installed on a phone: the manifest and icon, offline after the first visit, a page that never scrolls, zooms, selects or opens a menu', async () => {
   const context = await browser.newContext(phone);
+  const requestsBefore = serverRequests().length;
   const game = await Game.open(context);
   const { page } = game;
 
@@ -378,6 +386,12 @@ test('installed on a phone: the manifest and icon, offline after the first visit
   });
   for (const file of ['veloran.js', 'veloran.wasm', 'veloran.data', 'index.html'])
     assert.ok(kept.includes(file), `${file} is kept for offline use (${kept})`);
+  // The worker took its copy from what the page had downloaded: the build crossed the network once.
+  if (process.env.SERVER_LOG) {
+    const fetched = serverRequests().slice(requestsBefore);
+    for (const file of ['/veloran.wasm', '/veloran.data', '/veloran.js'])
+      assert.equal(fetched.filter((r) => r === `GET ${file}`).length, 1, `${file} fetched once on the first visit (${fetched})`);
+  }
   await context.setOffline(true);
   const offline = await Game.open(context);
   await offline.waitScene(1, { timeout: 20000 });
