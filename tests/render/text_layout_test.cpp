@@ -124,6 +124,7 @@ TEST(TextLayout, ChineseWrapsBetweenCharactersAndKeepsPunctuationOnTheLine) {
 }
 
 TEST(TextLayout, WrappedLinesComeOutAboutEquallyLong) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     // Each text is wrapped a little narrower than its one-line width: two lines, the break near
     // the middle, never a lone word or character on the second line.
     struct Case {
