@@ -166,6 +166,69 @@ bool HumanBot::Danger(const std::vector<engine::Vec2>& ahead) const {
     return false;
 }
 
+void HumanBot::WatchVips(const std::map<int32_t, double>& waitingSince, double now) {
+    vips.clear();
+    std::vector<Veloran::TrafficLight*> reds;
+    for (Veloran::TrafficLight* l : engine.FindAll<Veloran::TrafficLight>())
+        if (l->Object().ActiveInHierarchy() && !l->isGreen()) reds.push_back(l);
+    for (Veloran::Cars* car : engine.FindAll<Veloran::Cars>()) {
+        if (!car->Enabled() || car->CurrentCarStatus() != Veloran::CarStatus::VIP) continue;
+        const engine::Vec2 at = car->Object().Position().XY();
+        if (!Visible(at)) continue;
+        Vip v;
+        v.lane = car->CurrentPath();
+        v.moving = car->IsMoving();
+        const engine::Vec2 heading = car->Object().Right();
+        // its body, nose to tail
+        for (float d = -0.9f; d <= 0.91f; d += 0.45f) v.course.push_back(at + heading * d);
+        engine::GameObject* obstacle = car->Obstacle();
+        engine::GameObject* lightObject = obstacle ? obstacle->Parent() : nullptr;
+        if (car->IsWaiting() && lightObject && lightObject->GetComponent<Veloran::TrafficLight>()) {
+            v.waitingAtLight = true;
+            v.road = Course(*lightObject, car->Object());
+            auto it = waitingSince.find(car->Object().InstanceId());
+            v.since = it == waitingSince.end() ? now : it->second;
+        } else if (car->IsMoving() && v.lane && v.lane->spline.Get()) {
+            // the road ahead, as far as a red light that faces it
+            engine::spline::Spline* spline = v.lane->spline.Get();
+            const float length = spline->Length();
+            if (length > 0) {
+                const float step = 0.5f / length;
+                float f = spline->ClosestPointFraction(engine::Vec3(at, 0)) + step;
+                bool stop = false;
+                for (float s = 0.5f; f <= 1.0f && s <= VipReach && !stop; f += step, s += 0.5f) {
+                    const engine::Vec2 p = spline->GetPosition(f).XY();
+                    for (Veloran::TrafficLight* l : reds) {
+                        const engine::GameObject* marker = l->StopPosition.Get();
+                        const engine::Vec2 stopAt =
+                            (marker ? marker : &l->Object())->Position().XY();
+                        if (engine::Vec2::Distance(p, stopAt) < 0.8f &&
+                            Dot(l->Object().Right(), heading) > 0.7f)
+                            stop = true;
+                    }
+                    v.course.push_back(p);
+                }
+                v.stopsAhead = stop;
+            }
+        }
+        vips.push_back(std::move(v));
+    }
+}
+
+bool HumanBot::InVipWay(const std::vector<engine::Vec2>& course, const Veloran::Path* lane) const {
+    for (const Vip& v : vips) {
+        // Cars of its own lane follow a driving police car; one standing ahead, or about to
+        // stop at a red light, they could run into (a queue back into a junction, where cars
+        // need not stop for the cars ahead).
+        const bool ownLane = lane && v.lane == lane;
+        if (ownLane && v.moving && !v.stopsAhead) continue;
+        for (size_t i = ownLane ? 3 : 0; i < course.size(); ++i)
+            for (const engine::Vec2& q : v.course)
+                if (engine::Vec2::Distance(course[i], q) < VipRoom) return true;
+    }
+    return false;
+}
+
 bool HumanBot::CrossingBlocked(const std::vector<engine::Vec2>& course) const {
     // Where the course meets rails: a train's line, or a tram's track.
     std::vector<size_t> meets;
@@ -193,6 +256,19 @@ bool HumanBot::CrossingBlocked(const std::vector<engine::Vec2>& course) const {
         if (!car->Enabled() || car->IsMoving()) continue;
         const engine::Vec2 at = car->Object().Position().XY();
         for (size_t i = meets.front(); i <= last; ++i)
+            if (engine::Vec2::Distance(at, course[i]) < 0.8f) return true;
+    }
+    return false;
+}
+
+bool HumanBot::NoRoomAhead(const std::vector<engine::Vec2>& course) const {
+    // A car standing just past the light, in the junction or right behind it: the queue of the
+    // next light reaches back this far.
+    const size_t last = std::min(course.size(), RoomAhead);
+    for (Veloran::Cars* car : engine.FindAll<Veloran::Cars>()) {
+        if (!car->Enabled() || car->IsMoving()) continue;
+        const engine::Vec2 at = car->Object().Position().XY();
+        for (size_t i = 2; i < last; ++i)
             if (engine::Vec2::Distance(at, course[i]) < 0.8f) return true;
     }
     return false;
@@ -227,6 +303,20 @@ double HumanBot::CloseDue(const Green& g,
     double cue = 1e9;
     if (g.dangerSince >= 0) cue = std::min(cue, g.dangerSince);
     if (g.emptySince >= 0) cue = std::min(cue, g.emptySince);
+    // a police car waiting at a red light across this green's road
+    for (const Vip& v : vips) {
+        if (!v.waitingAtLight || v.lane == g.lane) continue;
+        bool meet = false;
+        for (const engine::Vec2& p : v.road) {
+            for (const engine::Vec2& q : g.course)
+                if (engine::Vec2::Distance(p, q) < MeetDistance) {
+                    meet = true;
+                    break;
+                }
+            if (meet) break;
+        }
+        if (meet) cue = std::min(cue, std::max(g.openedAt, v.since) + VipGreen);
+    }
     for (const std::vector<engine::Vec2>& course : waitingCourses) {
         bool meet = false;
         for (const engine::Vec2& p : course) {
@@ -271,6 +361,7 @@ void HumanBot::Think(double now) {
     struct Cue {
         double since;
         bool angry;
+        bool vip;  // a police car waits at the light, or stands in its queue
         Veloran::Cars* car;
         engine::GameObject* light;
     };
@@ -284,7 +375,7 @@ void HumanBot::Think(double now) {
         const double since = it == seenSince.end() ? now : it->second;
         if (s == Veloran::CarStatus::Damaged) {
             still[id] = since;
-            crashes.push_back({since, false, car, nullptr});
+            crashes.push_back({since, false, false, car, nullptr});
             continue;
         }
         if (!car->IsWaiting() || !car->IsCountPoint()) continue;
@@ -292,9 +383,21 @@ void HumanBot::Think(double now) {
         engine::GameObject* lightObject = obstacle ? obstacle->Parent() : nullptr;
         if (!lightObject || !lightObject->GetComponent<Veloran::TrafficLight>()) continue;
         still[id] = since;
-        waiters.push_back({since, s == Veloran::CarStatus::Angry, car, lightObject});
+        waiters.push_back({since, s == Veloran::CarStatus::Angry, false, car, lightObject});
     }
     seenSince.swap(still);
+    WatchVips(seenSince, now);
+    for (Cue& w : waiters) {
+        const engine::Vec2 at = w.light->Position().XY();
+        const engine::Vec2 fwd = w.light->Right();
+        for (Veloran::Cars* car : engine.FindAll<Veloran::Cars>()) {
+            if (!car->Enabled() || car->CurrentCarStatus() != Veloran::CarStatus::VIP ||
+                car->CurrentPath() != w.car->CurrentPath() || car->IsMoving())
+                continue;
+            const float along = Dot(car->Object().Position().XY() - at, fwd);
+            if (along <= 0.5f && along >= -VipQueueReach) w.vip = true;
+        }
+    }
 
     if (!pointer.FreeFor("bot", now)) return;
 
@@ -304,7 +407,8 @@ void HumanBot::Think(double now) {
         return !light || !g.light.Get()->ActiveInHierarchy() || !light->IsGreen();
     });
     for (Green& g : greens) {
-        const bool danger = Danger(g.course) || CrossingBlocked(g.course);
+        const bool danger =
+            Danger(g.course) || CrossingBlocked(g.course) || InVipWay(g.course, g.lane);
         if (!danger)
             g.dangerSince = -1;
         else if (g.dangerSince < 0)
@@ -345,7 +449,8 @@ void HumanBot::Think(double now) {
                     break;
                 std::vector<engine::Vec2> course = Course(*p.light.Get(), it->car->Object());
                 if (now < BlockedUntil(p.light.Get(), course) || Danger(course) ||
-                    CrossingBlocked(course)) {
+                    CrossingBlocked(course) || NoRoomAhead(course) ||
+                    InVipWay(course, it->car->CurrentPath())) {
                     // not now after all: the eyes go to the next cue
                     freeAt = now + Uniform(0.1, 0.25);
                     break;
@@ -359,8 +464,12 @@ void HumanBot::Think(double now) {
                         std::uniform_real_distribution<double>(0, 1)(rng) < DoubleTapSlip;
                     const double gap = slip ? Uniform(0.55, 0.7) : Uniform(0.15, 0.3);
                     Tap(Aim(at), now + gap);
-                    plan = {Step::CheckDouble, now + gap + Uniform(0.3, 0.5), p.car, p.light,
-                            course};
+                    plan = {Step::CheckDouble,
+                            now + gap + Uniform(0.3, 0.5),
+                            p.car,
+                            p.light,
+                            course,
+                            it->car->CurrentPath()};
                     openings.back().until += gap;
                 } else {
                     freeAt = now + Uniform(PauseMin, PauseMax);
@@ -370,7 +479,8 @@ void HumanBot::Think(double now) {
             case Step::CheckDouble:
                 if (light && light->IsGreen()) {
                     // open: the eyes move on; the light is closed once its queue has gone
-                    greens.push_back({p.light, p.course, now, -1, -1, Uniform(ReactMin, ReactMax)});
+                    greens.push_back(
+                        {p.light, p.course, now, -1, -1, Uniform(ReactMin, ReactMax), p.lane});
                 }
                 // (only the first tap took: one car goes on yellow; none took: try again)
                 freeAt = now + Uniform(PauseMin, PauseMax);
@@ -390,6 +500,7 @@ void HumanBot::Think(double now) {
 
     // Nothing in hand: pick the next cue.
     std::stable_sort(waiters.begin(), waiters.end(), [](const Cue& a, const Cue& b) {
+        if (a.vip != b.vip) return a.vip;
         if (a.angry != b.angry) return a.angry;
         return a.since < b.since;
     });
@@ -415,14 +526,28 @@ void HumanBot::Think(double now) {
         return;
     }
     if (closeGreen(false)) return;
+    // roads of police cars that have to wait a little: nothing is sent across them meanwhile
+    std::vector<std::vector<engine::Vec2>> held;
+    auto acrossHeld = [&](const std::vector<engine::Vec2>& course) {
+        for (const std::vector<engine::Vec2>& road : held)
+            for (const engine::Vec2& p : course)
+                for (const engine::Vec2& q : road)
+                    if (engine::Vec2::Distance(p, q) < MeetDistance) return true;
+        return false;
+    };
     for (size_t i = 0; i < waiters.size(); ++i) {
         const Cue& w = waiters[i];
         auto* light = w.light->GetComponent<Veloran::TrafficLight>();
         if (!light || light->isGreen() || !light->TakePlayerInput()) continue;
         const double busy = BlockedUntil(w.light, waitingCourses[i]);
-        if (now < busy) continue;
-        // a train or plane coming, or no room past the rails: this one has to wait
-        if (Danger(waitingCourses[i]) || CrossingBlocked(waitingCourses[i])) continue;
+        // a train or plane coming, or no room past the rails, or a police car in the way:
+        // this one has to wait
+        if (now < busy || Danger(waitingCourses[i]) || CrossingBlocked(waitingCourses[i]) ||
+            NoRoomAhead(waitingCourses[i]) || InVipWay(waitingCourses[i], w.car->CurrentPath()) ||
+            acrossHeld(waitingCourses[i])) {
+            if (w.vip) held.push_back(waitingCourses[i]);
+            continue;
+        }
         // the cue is the later of the car arriving and its road falling free
         const double cue = std::max(w.since, busy);
         plan = {Step::Open, std::max(cue + react, freeAt), w.car->Object().InstanceId(),

@@ -16,6 +16,13 @@
 // a double tap and checked; the eyes then move on, and the light is closed once its queue has
 // gone, when danger shows, or when it has been open `LongestGreen` seconds while a car waits
 // on a road it blocks.
+//
+// Police cars (the siren on screen) are looked after first: a light whose cars' road runs into
+// a police car's way is not opened, and one left green is closed, while the police car crosses
+// or is about to (its road ahead up to a red light it will stop at, or where it stands: cars of
+// its own lane are not sent on into one that stands past their light); a light
+// a police car waits at, or has in its queue, comes before every other waiting car, and a green
+// light across its road is closed soon rather than after `LongestGreen`.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,7 +34,8 @@
 
 namespace Veloran {
 class Cars;
-}
+class Path;
+}  // namespace Veloran
 
 namespace sim {
 
@@ -57,6 +65,17 @@ class HumanBot {
     static constexpr double DangerSeconds = 4.0;
     /// Two courses closer than this meet (cars are about a unit wide).
     static constexpr float MeetDistance = 1.0f;
+    /// How far ahead of a driving police car its road is kept free, and how close another road
+    /// may come to it.
+    static constexpr float VipReach = 7.0f;
+    static constexpr float VipRoom = 1.2f;
+    /// A green light across the road of a waiting police car is closed this long after the
+    /// police car was seen waiting (or the light opened, the later).
+    static constexpr double VipGreen = 1.5;
+    /// A police car standing this close behind a light, in its queue, makes the queue urgent.
+    static constexpr float VipQueueReach = 9.0f;
+    /// Course points (half a unit apart) past a light in which a standing car means no room.
+    static constexpr size_t RoomAhead = 10;
 
     HumanBot(engine::Engine& e, Pointer& pointer, unsigned seed);
     void Think(double now);
@@ -67,6 +86,16 @@ class HumanBot {
         engine::ObjectRef light;
         std::vector<engine::Vec2> course;
         double until = 0;
+    };
+    /// A police car in view: its lane, and the stretch it takes up or is about to.
+    struct Vip {
+        const Veloran::Path* lane = nullptr;
+        std::vector<engine::Vec2> course;
+        bool moving = false;
+        bool stopsAhead = false;  // driving towards a red light within `VipReach`
+        bool waitingAtLight = false;
+        std::vector<engine::Vec2> road;  // waiting at a light: the road it takes from there
+        double since = 0;                // when it was first seen waiting at that light
     };
     struct Mover {
         engine::Vec2 position;
@@ -80,6 +109,7 @@ class HumanBot {
         int32_t car = 0;                   // the car of the cue
         engine::ObjectRef light;           // the light to tap
         std::vector<engine::Vec2> course;  // where its cars go
+        const Veloran::Path* lane = nullptr;
     };
     /// A light left green: watched from the corner of the eye until it is closed.
     struct Green {
@@ -89,6 +119,7 @@ class HumanBot {
         double emptySince = -1;   // when its queue was seen gone
         double dangerSince = -1;  // when danger was seen on its road
         double react = 0.9;       // this light's reaction time, drawn when it was opened
+        const Veloran::Path* lane = nullptr;
     };
 
     engine::Engine& engine;
@@ -100,6 +131,7 @@ class HumanBot {
     std::map<int32_t, Mover> movers;      // extra vehicle body id -> last sighting
     Plan plan;
     std::vector<Green> greens;
+    std::vector<Vip> vips;
     double freeAt = 0;  // the next action comes no sooner than this
 
     void Survey();
@@ -111,9 +143,16 @@ class HumanBot {
     /// The road a car waiting at `light` takes from it, `LookAhead` units of it.
     std::vector<engine::Vec2> Course(engine::GameObject& light, engine::GameObject& car) const;
     bool Danger(const std::vector<engine::Vec2>& course) const;
+    /// The police cars on screen and the road each takes (`waitingSince`: car id -> when it
+    /// was first seen waiting).
+    void WatchVips(const std::map<int32_t, double>& waitingSince, double now);
+    /// Whether cars of `lane` sent along `course` would come into a police car's way.
+    bool InVipWay(const std::vector<engine::Vec2>& course, const Veloran::Path* lane) const;
     /// Whether a car stands on the rails the course crosses, or just past them: a car sent
     /// now would have to stop on the track.
     bool CrossingBlocked(const std::vector<engine::Vec2>& course) const;
+    /// Whether a car stands on the first `RoomAhead` points of the course past the light.
+    bool NoRoomAhead(const std::vector<engine::Vec2>& course) const;
     /// Cars standing in the queue of `car`'s lane, within a few car lengths of `light`.
     int QueueAt(engine::GameObject& light, Veloran::Cars& car) const;
     /// Whether a scoring car stands or drives in the stretch just before `light`, heading its way.

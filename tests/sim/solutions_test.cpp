@@ -169,5 +169,19 @@ TEST(HumanBot, PlaysAtAPersonsPaceAndItsRecordingReplays) {
     }
 }
 
+// The player-like bot looks after police cars: in these games of the police cities a player who
+// let a light go across a police car's way, or sent cars on into one standing in a junction,
+// crashed it and lost the level on the spot.
+TEST(HumanBot, LetsPoliceCarsThrough) {
+    const std::pair<int, int> games[] = {{23, 3}, {23, 5}, {25, 2}, {25, 4}, {27, 6}, {27, 7}};
+    for (const auto& [scene, seed] : games) {
+        SCOPED_TRACE(fmt::format("scene {} seed {}", scene, seed));
+        Result r = RunSim({"run", "--scene", std::to_string(scene), "--bot", "human", "--seed",
+                           std::to_string(seed), "--until-end"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.Summary()["status"], "VIPCrashed") << r.Summary().dump();
+    }
+}
+
 }  // namespace
 }  // namespace simtest
