@@ -54,7 +54,7 @@ GameObject* MakePath(Engine& e, GameObject* root, const std::string& path) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
-    engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+    engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
     return 0;
 }
 

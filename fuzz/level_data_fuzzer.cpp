@@ -1,6 +1,7 @@
 // Level data: any text either gives a level (bad fields logged and left at their defaults,
 // templates looked up in the packaged content) or is refused with a reason.
 #include "Game/Level/LevelData.h"
+#include "engine/core/core.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -10,6 +11,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Templates the level names are compiled against the sprites of an engine.
+    static engine::Engine* running = new engine::Engine();
+    (void)running;
     static engine::scene::Content* content = new engine::scene::Content(VELORAN_CONTENT_DIR);
     std::string error;
     auto level = Veloran::LevelData::Parse(*content, fuzz::AsText(data, size), "fuzz", error);

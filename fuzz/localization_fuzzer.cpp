@@ -1,6 +1,8 @@
 // The text tables: any bytes as the English and the device language's table load, and every
 // lookup (keys of the table, unknown keys, other languages) answers a single line.
 #include "Localization/LocalizationManager.h"
+#include "Process/ProcessState.h"
+#include "engine/core/core.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -10,7 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(fuzz::AsText(data, size));
-    LocalizationManager::ResetForTests();
+    engine::Engine engine;  // the chosen language is given to the engine's text layout
+    Veloran::ProcessState::Reset();
     LocalizationManager::SetTextLoader([&](std::string_view path) -> std::optional<std::string> {
         if (path == "Localization/en" || path == "Localization/pt_BR") return text;
         return std::nullopt;
@@ -35,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)LocalizationManager::GetMessage("de", k);
     }
     fuzz::Check(!LocalizationManager::userLanguage.empty(), "a language is chosen");
-    LocalizationManager::ResetForTests();
+    Veloran::ProcessState::Reset();
     return 0;
 }

@@ -2,14 +2,16 @@
 // starts empty; every kind of lookup answers; values set afterwards (keys and texts cut from
 // the input) are on disk and read back after a restart.
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/core.h"
 #include "engine/platform/platform.h"
 #include "fuzz_support.h"
 #include "utf8.h"
 
 namespace fs = std::filesystem;
-namespace Prefs = engine::Preferences;
+namespace Prefs = engine::platform::Preferences;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
@@ -20,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input = fuzz::AsText(data, size);
     const fs::path folder = fuzz::ScratchFolder() / "prefs";
     fuzz::ResetFolder(folder);
-    engine::Platform::SetDataFolder(folder.string());
+    engine::platform::SetDataFolder(folder.string());
     fuzz::WriteFile(folder / "prefs.json", input);
-    Prefs::Reload();
+    // The store belongs to an engine: each one reads the file afresh, as a new run would.
+    auto run = std::make_unique<engine::Engine>();
 
     const nlohmann::json parsed = nlohmann::json::parse(input, nullptr, false);
     std::vector<std::string> keys = {"UsingCloud", ""};
@@ -54,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Prefs::SetInt("fuzz.int", static_cast<int>(size));
     Prefs::SetFloat("fuzz.float", static_cast<float>(size) / 3.0f);
     Prefs::Save();
-    Prefs::Reload();
+    run.reset();
+    run = std::make_unique<engine::Engine>();
     fuzz::Check(Prefs::GetInt("fuzz.int") == static_cast<int>(size), "an int reads back");
     fuzz::Check(Prefs::GetFloat("fuzz.float") == static_cast<float>(size) / 3.0f,
                 "a float reads back");

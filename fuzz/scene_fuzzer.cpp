@@ -3,6 +3,7 @@
 // reason; what it built is then destroyed, as the content check does for every scene.
 #include "engine/core/core.h"
 #include "engine/scene/scene.h"
+#include "engine/systems/systems.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -14,7 +15,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static engine::scene::Content* content =
         new engine::scene::Content(fuzz::ContentMirror().string());
-    static engine::Engine* e = new engine::Engine();
+    static engine::Engine* e = [] {
+        auto* made = new engine::Engine();
+        engine::AddSystems(*made);
+        return made;
+    }();
     fuzz::WriteFile(fuzz::ContentMirror() / "Fuzz" / "input.scene.json", fuzz::AsText(data, size));
 
     engine::scene::ProblemList problems;

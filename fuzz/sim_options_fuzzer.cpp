@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<const char*> argv{"veloran-sim"};
     for (const std::string& a : args) argv.push_back(a.c_str());
     const std::vector<std::string> left =
-        engine::Platform::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        engine::platform::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     fuzz::Check(!left.empty() && left[0] == "veloran-sim", "the program name stays first");
-    engine::Platform::SetDataFolder("");
-    engine::Resources::SetContentRoot("");
-    engine::Locale::ClearOverride();
+    engine::platform::SetDataFolder("");
+    engine::platform::Resources::SetContentRoot("");
+    engine::platform::Locale::ClearOverride();
     return 0;
 }

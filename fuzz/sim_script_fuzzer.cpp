@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/core.h"
+#include "engine/systems/systems.h"
 #include "fuzz_support.h"
 #include "sim_events.h"
 #include "sim_input.h"
@@ -20,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Check(error.rfind("fuzz.txt:", 0) == 0, "a script error names the file and line");
         return 0;
     }
-    static engine::Engine* e = new engine::Engine();
+    static engine::Engine* e = [] {
+        auto* made = new engine::Engine();
+        engine::AddSystems(*made);
+        return made;
+    }();
     sim::EventLog log(nullptr, "");
     sim::Pointer pointer(*e, log, 60);
     for (sim::Action& a : actions) {

@@ -2,6 +2,7 @@
 // few display densities, with a size and pixel data that agree.
 #include <cmath>
 
+#include "engine/core/core.h"
 #include "engine/render/render.h"
 #include "fuzz_support.h"
 
@@ -15,13 +16,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    engine::SpriteLibrary& library = engine::SpriteLibrary::Get();
+    engine::Engine engine;  // a library of its own for every input
+    engine::render::SpriteLibrary& library = engine::render::SpriteLibrary::Get();
     for (float scale : {1.0f, 0.5f}) {
         library.SetRasterScale(scale);
-        engine::SpritePtr sprite = library.FromJson("fuzz input", fuzz::AsText(data, size));
+        engine::render::SpritePtr sprite = library.FromJson("fuzz input", fuzz::AsText(data, size));
         fuzz::Check(sprite != nullptr && sprite->texture != nullptr,
                     "a definition always gives a sprite with an image");
-        const engine::TextureData& image = *sprite->texture;
+        const engine::render::TextureData& image = *sprite->texture;
         fuzz::Check(image.Width() > 0 && image.Height() > 0, "the image has pixels");
         const size_t pixels =
             static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height());
@@ -34,6 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         sprite->size.x > 0 && sprite->size.y > 0,
                     "the sprite has a world size");
     }
-    library.Clear();
     return 0;
 }

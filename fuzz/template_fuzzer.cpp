@@ -2,6 +2,7 @@
 // either gives a template that builds and is destroyed again, or is refused with a reason.
 #include "engine/core/core.h"
 #include "engine/scene/scene.h"
+#include "engine/systems/systems.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -11,7 +12,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static engine::Engine* e = new engine::Engine();
+    static engine::Engine* e = [] {
+        auto* made = new engine::Engine();
+        engine::AddSystems(*made);
+        return made;
+    }();
     fuzz::WriteFile(fuzz::ContentMirror() / "Templates" / "Fuzz.json", fuzz::AsText(data, size));
     // Templates are cached by a content folder: a fresh one reads this input.
     engine::scene::Content content(fuzz::ContentMirror().string());

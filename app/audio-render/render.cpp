@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (int i = 2; i < argc; ++i) {
         const std::filesystem::path recipe(argv[i]);
-        auto text = engine::Platform::ReadFile(recipe.string());
+        auto text = engine::platform::ReadFile(recipe.string());
         const std::string name = recipe.stem().string();
         auto clip =
             text ? engine::audio::AudioClip::Synthesize(*text, name, recipe.string()) : nullptr;

@@ -4,16 +4,13 @@
 
 #include <filesystem>
 
-#include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
 #include "engine/cloud/cloud.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
-#include "engine/pool/pool.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
-#include "engine/tween/tween.h"
-#include "engine/ui/ui.h"
+#include "engine/systems/systems.h"
 
 namespace veloran_boot {
 
@@ -40,8 +37,8 @@ std::string MissingContentMessage(const std::string& root) {
 }
 
 std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
-    std::string root =
-        options.contentRoot.empty() ? engine::Resources::ContentRoot() : options.contentRoot;
+    std::string root = options.contentRoot.empty() ? engine::platform::Resources::ContentRoot()
+                                                   : options.contentRoot;
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec)) {
         std::string why = MissingContentMessage(root);
@@ -51,32 +48,26 @@ std::unique_ptr<Game> Boot(const BootOptions& options, std::string* error) {
             engine::Log::Errorf("{}", why);
         return nullptr;
     }
-    // Every loader reads from the one content folder.
-    engine::Resources::SetContentRoot(root);
-    engine::physics::PhysicsSettings::Load(root + "/ProjectSettings/physics.json");
-
     auto game = std::make_unique<Game>();
     game->engine = std::make_unique<engine::Engine>();
     engine::Engine& e = *game->engine;
+    // Every loader of this engine reads from the one content folder.
+    engine::platform::Resources::SetContentRoot(root);
+    engine::physics::PhysicsSettings::Load(root + "/ProjectSettings/physics.json");
     e.Random().Seed(options.seed);
 
-    // Systems run in the order added: physics steps first, then animation and tweens, then the
-    // UI (which reads input and draws above the world), then the renderer.
-    engine::physics::Physics(e);
-    e.AddSystem<engine::anim::AnimationSystem>();
-    e.AddSystem<engine::tween::TweenSystem>();
-    e.AddSystem<engine::pool::ObjectPool>();
-    e.AddSystem<engine::audio::AudioSystem>(options.audioDevice
-                                                ? engine::audio::AudioBackend::Auto
-                                                : engine::audio::AudioBackend::Null);
-    e.AddSystem<engine::cloud::CloudSystem>(std::make_unique<engine::cloud::FolderCloudSave>());
-    engine::Renderer* renderer = nullptr;
-    if (options.display == Display::Headless)
-        renderer = &e.AddSystem<engine::Renderer>(
-            engine::CreateHeadlessBackend(options.width, options.height));
-    else if (options.display == Display::Window)
-        renderer = &e.AddSystem<engine::Renderer>();
-    e.AddSystem<engine::UISystem>(e, renderer);
+    engine::SystemOptions systems;
+    systems.audio =
+        options.audioDevice ? engine::audio::AudioBackend::Auto : engine::audio::AudioBackend::Null;
+    systems.cloud = std::make_unique<engine::cloud::FolderCloudSave>();
+    if (options.display == Display::Headless) {
+        systems.display = engine::SystemOptions::Display::Backend;
+        systems.renderBackend =
+            engine::render::CreateHeadlessBackend(options.width, options.height);
+    } else if (options.display == Display::Window) {
+        systems.display = engine::SystemOptions::Display::Window;
+    }
+    engine::AddSystems(e, std::move(systems));
 
     engine::scene::RegisterBuiltinComponents();
     game->content = std::make_shared<engine::scene::Content>(root);

@@ -13,10 +13,14 @@
 
 #include "engine/core/core.h"
 #include "engine/render/render.h"
+#include "engine/systems/systems.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
 
 using namespace engine;
+using namespace engine::render;
+using namespace engine::ui;
+using namespace engine::window;
 
 namespace {
 
@@ -210,9 +214,11 @@ int main(int argc, char** argv) {
     }
 
     Engine e;
+    SystemOptions systems;
     if (!headlessShot.empty()) {
-        e.AddSystem<Renderer>(CreateHeadlessBackend(1280, 720));
-        e.AddSystem<UISystem>(e);
+        systems.display = SystemOptions::Display::Backend;
+        systems.renderBackend = CreateHeadlessBackend(1280, 720);
+        AddSystems(e, std::move(systems));
         BuildDemo(e);
         HeadlessDriver d(e, 60);
         int n = frames > 0 ? frames : 60;
@@ -226,8 +232,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    e.AddSystem<Renderer>();
-    e.AddSystem<UISystem>(e);
+    systems.display = SystemOptions::Display::Window;
+    AddSystems(e, std::move(systems));
     WindowOptions options;
     options.title = "Veloran demo";
     options.maxFrames = frames;

@@ -60,7 +60,7 @@ bool CheckPlatformFlags(int argc, char** argv, std::string& why) {
                 why = n + " needs a value";
                 return false;
             }
-            if (n == "--locale" && !engine::Locale::Parse(value)) {
+            if (n == "--locale" && !engine::platform::Locale::Parse(value)) {
                 why = "--locale \"" + value + "\" is not a language such as de or pt_BR";
                 return false;
             }
@@ -81,10 +81,10 @@ int main(int argc, char** argv) {
     }
     std::string why;
     if (!CheckPlatformFlags(argc, argv, why)) return Bad(why);
-    std::vector<std::string> args = engine::Platform::ParseCommandLine(argc, argv);
+    std::vector<std::string> args = engine::platform::ParseCommandLine(argc, argv);
     long scene = 0, frames = 0, seed = 1;
     bool sizeGiven = false, fullscreenGiven = false;
-    engine::WindowOptions window;
+    engine::window::WindowOptions window;
     window.title = "Veloran";
     window.width = window.height = 0;           // fit the display unless given or remembered
     for (size_t i = 1; i < args.size(); ++i) {  // args[0] is the program
@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
     // browser's storage first); the frame loop runs from the start and waits for it.
     struct Session {
         std::unique_ptr<veloran_boot::Game> game;
-        std::unique_ptr<engine::Window> win;  // destroyed before its game
-        engine::WindowOptions window;
+        std::unique_ptr<engine::window::Window> win;  // destroyed before its game
+        engine::window::WindowOptions window;
         bool ready = false;
         int exitCode = 0;
         ~Session() {
@@ -132,27 +132,28 @@ int main(int argc, char** argv) {
     };
     auto session = std::make_shared<Session>();
     session->window = window;
-    engine::Platform::LoadDataFolder([session, options, sizeGiven, fullscreenGiven,
+    engine::platform::LoadDataFolder([session, options, sizeGiven, fullscreenGiven,
                                       scene]() mutable {
         session->ready = true;
-        engine::WindowOptions& opened = session->window;
+        engine::window::WindowOptions& opened = session->window;
 #ifndef __EMSCRIPTEN__
-        // The remembered window comes from the preferences; a browser's page has its own size.
-        engine::RestoreWindowPlacement(opened, sizeGiven, fullscreenGiven);
         // Every run's log also goes to a file in the data folder, for reports from players
         // (a browser has its console instead, and its storage is small).
-        engine::Log::SetFile(engine::Platform::DataPath("veloran.log"));
-#else
-        (void)sizeGiven;
-        (void)fullscreenGiven;
+        engine::Log::SetFile(engine::platform::DataPath("veloran.log"));
 #endif
-        options.width = opened.width > 0 ? opened.width : 1280;
-        options.height = opened.height > 0 ? opened.height : 720;
         session->game = veloran_boot::Boot(options);
         if (!session->game) {
             session->exitCode = 1;
             return;
         }
+#ifndef __EMSCRIPTEN__
+        // The remembered window comes from the engine's preferences; a browser's page has its
+        // own size.
+        engine::window::RestoreWindowPlacement(opened, sizeGiven, fullscreenGiven);
+#else
+        (void)sizeGiven;
+        (void)fullscreenGiven;
+#endif
         engine::Engine& e = *session->game->engine;
         if (scene >= e.SceneCount()) {
             session->exitCode =
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
                     std::to_string(e.SceneCount() - 1) + ")");
             return;
         }
-        session->win = engine::Window::Open(e, opened);
+        session->win = engine::window::Window::Open(e, opened);
         if (!session->win) {
             session->exitCode = 1;
             return;
@@ -168,17 +169,18 @@ int main(int argc, char** argv) {
         WebHooks::Install(e);
         e.LoadSceneNow(static_cast<int>(scene));
     });
-    engine::RunMainLoop(
+    engine::window::RunMainLoop(
         [session] {
             if (!session->ready) return true;
             if (!session->win) return false;
-            return session->win->RunFrame() && !engine::Platform::QuitRequested();
+            return session->win->RunFrame() && !engine::platform::QuitRequested();
         },
         [] { WebHooks::Ended(); });
 #ifndef __EMSCRIPTEN__
     // A run limited to some frames is a scripted one (a screenshot, a check): it leaves the
     // player's window as it was.
-    if (session->win && session->window.maxFrames == 0) engine::SaveWindowPlacement(*session->win);
+    if (session->win && session->window.maxFrames == 0)
+        engine::window::SaveWindowPlacement(*session->win);
 #endif
     return session->exitCode;
 }

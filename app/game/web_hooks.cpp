@@ -75,8 +75,9 @@ namespace {
 /// A screen point (pixels, y up) as the page's CSS pixels from the top left, as JSON.
 const char* PagePoint(engine::Vec2 screen) {
     static std::string out;
-    const float dpi = std::max(0.01f, engine::Screen::DpiScale());
-    out = nlohmann::json{{"x", screen.x / dpi}, {"y", (engine::Screen::Height() - screen.y) / dpi}}
+    const float dpi = std::max(0.01f, engine::render::Screen::DpiScale());
+    out = nlohmann::json{{"x", screen.x / dpi},
+                         {"y", (engine::render::Screen::Height() - screen.y) / dpi}}
               .dump();
     return out.c_str();
 }
@@ -90,20 +91,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* VeloranLocate(const char* nameOrPath
     if (!testedEngine) return "";
     engine::GameObject* o = testedEngine->Find(nameOrPath);
     if (!o) return "";
-    engine::UIRect rect;
-    if (const auto* rt = o->GetComponent<engine::RectTransform>(); rt && rt->ScreenRect(rect))
+    engine::ui::UIRect rect;
+    if (const auto* rt = o->GetComponent<engine::ui::RectTransform>(); rt && rt->ScreenRect(rect))
         return PagePoint(rect.Center());
-    const engine::Camera* cam = engine::Camera::Main();
+    const engine::render::Camera* cam = engine::render::Camera::Main();
     return cam ? PagePoint(cam->WorldToScreen(o->Position().XY())) : "";
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* VeloranLocateWorld(float x, float y) {
-    const engine::Camera* cam = engine::Camera::Main();
+    const engine::render::Camera* cam = engine::render::Camera::Main();
     return testedEngine && cam ? PagePoint(cam->WorldToScreen({x, y})) : "";
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* VeloranLocateCar(int instanceId) {
-    const engine::Camera* cam = engine::Camera::Main();
+    const engine::render::Camera* cam = engine::render::Camera::Main();
     if (!testedEngine || !cam) return "";
     for (Veloran::Cars* car : testedEngine->FindAll<Veloran::Cars>())
         if (static_cast<int>(car->Object().InstanceId()) == instanceId)

@@ -53,7 +53,7 @@ int ListCommand(const std::vector<std::string>& args) {
         return 1;
     }
     engine::Engine& e = *game->engine;
-    engine::Screen::SetSize(boot.width, boot.height);
+    engine::render::Screen::SetSize(boot.width, boot.height);
     if (options.scene >= e.SceneCount()) {
         std::fputs(fmt::format("veloran-sim list: --scene {}: the build has {} scenes (0 to {})\n",
                                options.scene, e.SceneCount(), e.SceneCount() - 1)

@@ -74,8 +74,8 @@ const char* StatusName(Veloran::EndGameInfo::EndGameStatus s) {
 /// save that failed shows as such.
 std::string StoredLevelState() {
     const int level = Veloran::SceneLoader::CurrentLevelIndex();
-    const std::optional<std::string> bytes = engine::Platform::ReadFile(
-        engine::Platform::DataPath(std::string(Veloran::SavedData::GameProgress::FileName)));
+    const std::optional<std::string> bytes = engine::platform::ReadFile(
+        engine::platform::DataPath(std::string(Veloran::SavedData::GameProgress::FileName)));
     if (!bytes || level < 0) return "";
     const auto decoded = ViruVeveva::FileUtils::Nrbf::ReadSaveGraph(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()),
@@ -195,7 +195,7 @@ class Starter {
             if (mode == StartMode::Chaos) {
                 // The press goes to the button as a player's would: on a closed variant the
                 // goal screen shows its chaos page and the level waits there.
-                const engine::Button* chaos = goal->chaosModeButton.Get();
+                const engine::ui::Button* chaos = goal->chaosModeButton.Get();
                 if (!chaos || !chaos->interactable)
                     std::fputs(fmt::format("veloran-sim run: --start chaos: chaos mode is not "
                                            "open on scene {} (it needs three stars on the level); "
@@ -243,7 +243,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
         return 1;
     }
     engine::Engine& e = *game->engine;
-    engine::Screen::SetSize(boot.width, boot.height);
+    engine::render::Screen::SetSize(boot.width, boot.height);
     if (options.scene >= e.SceneCount())
         return BadArguments(fmt::format("--scene {}: the build has {} scenes (0 to {})",
                                         options.scene, e.SceneCount(), e.SceneCount() - 1));
@@ -297,11 +297,11 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
                                            e.ActiveScenePath(), run.lastError);
     });
 
-    engine::Renderer* camera = e.FindSystem<engine::Renderer>();
+    engine::render::Renderer* camera = e.FindSystem<engine::render::Renderer>();
     if (camera) camera->SetDrawEachFrame(false);
     auto shoot = [&](const Screenshot& shot) {
-        std::shared_ptr<engine::TextureData> image = camera->CaptureFrame();
-        if (image && engine::SavePng(*image, shot.file)) return;
+        std::shared_ptr<engine::render::TextureData> image = camera->CaptureFrame();
+        if (image && engine::render::SavePng(*image, shot.file)) return;
         run.screenshotFailed = true;
         std::fputs(
             fmt::format("veloran-sim run: screenshot \"{}\" was not written\n", shot.file).c_str(),
@@ -346,7 +346,7 @@ int Play(const RunOptions& options, const std::vector<Action>& script,
             shoot(shots[nextShot++]);
         if (bot) bot->Think(static_cast<double>(frame + 1) / options.fps);
         if (human) human->Think(static_cast<double>(frame + 1) / options.fps);
-        if (engine::Platform::QuitRequested() || !run.sceneFailure.empty()) {
+        if (engine::platform::QuitRequested() || !run.sceneFailure.empty()) {
             ++frame;
             break;
         }
@@ -431,8 +431,8 @@ int RunCommand(const std::vector<std::string>& args) {
             return 1;
         }
     }
-    engine::Platform::SetDataFolder(dataFolder);
-    engine::Locale::SetOverride(options.locale);
+    engine::platform::SetDataFolder(dataFolder);
+    engine::platform::Locale::SetOverride(options.locale);
 
     int code = 1;
     try {

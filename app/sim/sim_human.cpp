@@ -54,11 +54,11 @@ void HumanBot::Tap(engine::Vec2 world, double at) {
 }
 
 bool HumanBot::Visible(engine::Vec2 p) const {
-    const engine::Camera* cam = engine::Camera::Main();
+    const engine::render::Camera* cam = engine::render::Camera::Main();
     if (!cam) return true;
     // On the screen as drawn (a turned camera included); a car half in view is seen.
-    const float w = static_cast<float>(engine::Screen::Width());
-    const float h = static_cast<float>(engine::Screen::Height());
+    const float w = static_cast<float>(engine::render::Screen::Width());
+    const float h = static_cast<float>(engine::render::Screen::Height());
     const float margin = 0.5f * h / (2.0f * std::max(1e-4f, cam->orthographicSize));
     const engine::Vec2 s = cam->WorldToScreen(p);
     return s.x >= -margin && s.x <= w + margin && s.y >= -margin && s.y <= h + margin;

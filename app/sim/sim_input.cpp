@@ -33,12 +33,14 @@ bool Coordinate(const std::string& s, float& out) {
 }
 
 engine::Vec2 WorldToScreen(engine::Vec2 world) {
-    if (const engine::Camera* cam = engine::Camera::Main()) return cam->WorldToScreen(world);
+    if (const engine::render::Camera* cam = engine::render::Camera::Main())
+        return cam->WorldToScreen(world);
     return world;
 }
 
 engine::Vec2 ScreenToWorld(engine::Vec2 screen) {
-    if (const engine::Camera* cam = engine::Camera::Main()) return cam->ScreenToWorld(screen);
+    if (const engine::render::Camera* cam = engine::render::Camera::Main())
+        return cam->ScreenToWorld(screen);
     return screen;
 }
 
@@ -224,9 +226,9 @@ void Pointer::Start(const Action& a, uint64_t frame) {
         case Action::Kind::Click: {
             f["target"] = a.target;
             engine::GameObject* o = FindObject(engine, a.target);
-            engine::UIRect rect;
-            const engine::RectTransform* rt =
-                o ? o->GetComponent<engine::RectTransform>() : nullptr;
+            engine::ui::UIRect rect;
+            const engine::ui::RectTransform* rt =
+                o ? o->GetComponent<engine::ui::RectTransform>() : nullptr;
             found = rt && rt->ScreenRect(rect);
             if (found) {
                 screen = rect.Center();

@@ -192,7 +192,7 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std:
             if (!r.Value(name, out.contentDir, error)) return false;
         } else if (name == "--locale") {
             if (!r.Value(name, v, error)) return false;
-            if (!engine::Locale::Parse(v)) {
+            if (!engine::platform::Locale::Parse(v)) {
                 error = fmt::format("--locale wants a locale such as en_US, not \"{}\"", v);
                 return false;
             }

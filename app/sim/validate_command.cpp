@@ -19,7 +19,7 @@ int ValidateCommand(const std::vector<std::string>& args) {
         std::fputs("usage: veloran-sim validate [content-dir]\n", stderr);
         return 2;
     }
-    std::string root = args.empty() ? engine::Resources::ContentRoot() : args[0];
+    std::string root = args.empty() ? engine::platform::Resources::ContentRoot() : args[0];
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec)) {

@@ -7,11 +7,15 @@
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/platform/platform.h"
+#include "engine/systems/systems.h"
 
 int main(int argc, char** argv) {
-    engine::Platform::ParseCommandLine(argc, argv);
+    engine::platform::ParseCommandLine(argc, argv);
     engine::Engine e;
-    auto& audio = e.AddSystem<engine::audio::AudioSystem>(engine::audio::AudioBackend::Device);
+    engine::SystemOptions systems;
+    systems.audio = engine::audio::AudioBackend::Device;
+    engine::AddSystems(e, std::move(systems));
+    auto& audio = *e.FindSystem<engine::audio::AudioSystem>();
     engine::audio::ClipRef clip = engine::audio::AudioClips::Get("Audio/tone");
     if (!clip) return 1;
     engine::Log::Infof("veloran-tone: {:.2f} s tone, {} Hz, {} channel(s), {}", clip->Length(),
@@ -26,7 +30,7 @@ int main(int argc, char** argv) {
     engine::RealtimeClock clock;
     double tail = 0;
     // Run frames until the tone has ended and the device has had time to play what it holds.
-    while (tail < 0.2 && !engine::Platform::QuitRequested()) {
+    while (tail < 0.2 && !engine::platform::QuitRequested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
         float dt = clock.Tick();
         e.Frame(dt);

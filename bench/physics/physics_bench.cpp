@@ -216,6 +216,9 @@ std::unique_ptr<engine::Engine> BuildEngineScene(const Layout& l,
                                                  std::vector<engine::physics::Collider2D*>& scratch,
                                                  size_t& found) {
     auto e = std::make_unique<engine::Engine>();
+    e->AddSystem<engine::physics::PhysicsWorld>(*e);
+    engine::physics::PhysicsSettings::Load(std::string(VELORAN_CONTENT_DIR) +
+                                           "/ProjectSettings/physics.json");
     const int carLayer = engine::physics::NameToLayer("CarCollisionLayer1");
     for (size_t i = 0; i < l.cars.size(); ++i) {
         engine::GameObject* car = e->CreateObject("car");
@@ -239,8 +242,6 @@ std::unique_ptr<engine::Engine> BuildEngineScene(const Layout& l,
 void BM_EnginePhysics(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const Layout l = MakeLayout(n);
-    engine::physics::PhysicsSettings::Load(std::string(VELORAN_CONTENT_DIR) +
-                                           "/ProjectSettings/physics.json");
     std::vector<engine::physics::Collider2D*> scratch;
     size_t found = 0;
     for (auto _ : state) {

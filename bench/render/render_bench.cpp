@@ -7,6 +7,8 @@
 #include "engine/ui/ui.h"
 
 using namespace engine;
+using namespace engine::render;
+using namespace engine::ui;
 
 namespace {
 
@@ -90,6 +92,7 @@ BENCHMARK(BM_HeadlessSoftwareFrame1280x720)->Unit(benchmark::kMillisecond);
 // with numbers, Chinese with digits), painted as it would be drawn.
 void BM_LayoutNewMixedScriptLine(benchmark::State& state) {
     Log::SetStderr(false);
+    Engine e;  // keeps the opened fonts and the laid-out lines
     TextStyle style;
     style.sizePixels = 30;
     int n = 0;

@@ -26,6 +26,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
+#include "engine/systems/systems.h"
 #include "tests/traffic_cars/car_template.h"
 #ifdef VELORAN_BENCH_LIGHTS
 #include "Game/Traffic/TrafficLight.h"
@@ -50,7 +51,9 @@ Scene Build(int n, const std::shared_ptr<traffic_test::CarTemplate>& tmpl, bool 
     Scene s;
     s.e = std::make_unique<engine::Engine>();
     engine::Engine& e = *s.e;
-    engine::physics::Physics(e);
+    engine::AddSystems(e);
+    engine::physics::PhysicsSettings::Load(std::string(VELORAN_CONTENT_DIR) +
+                                           "/ProjectSettings/physics.json");
     e.Random().Seed(3);
 
     auto data = std::make_shared<Veloran::LevelData>();
@@ -113,10 +116,8 @@ std::shared_ptr<traffic_test::CarTemplate> Template() {
     static auto t = [] {
         auto dir = std::filesystem::temp_directory_path() / "veloran_traffic_bench";
         std::filesystem::create_directories(dir);
-        engine::Platform::SetDataFolder(dir.string());
+        engine::platform::SetDataFolder(dir.string());
         engine::Log::SetStderr(false);
-        engine::physics::PhysicsSettings::Load(std::string(VELORAN_CONTENT_DIR) +
-                                               "/ProjectSettings/physics.json");
         // The cars of the car scenarios, with a slightly smaller box.
         return std::make_shared<traffic_test::CarTemplate>("Car", Vec2(0.9f, 0.45f));
     }();

@@ -170,13 +170,11 @@ class Controller {
     size_t maxTracks = 0;
 };
 
-/// Loads (once; later calls share the cached copy) a controller file. `path` is absolute or
-/// relative to the content root (engine::Resources::ContentRoot()), e.g.
+/// Loads (once per engine; later calls share the cached copy) a controller file. `path` is absolute
+/// or relative to the content root (engine::platform::Resources::ContentRoot()), e.g.
 /// "Animations/TrafficLight.json". A missing or broken file
 /// answers null after one error line.
 std::shared_ptr<const Controller> LoadController(const std::string& path);
-/// Forgets the cached controllers (tests, hot reload).
-void ClearControllerCache();
 
 // ---- the component ----
 
@@ -287,7 +285,7 @@ class Animator : public Component {
 class AnimationSystem : public EngineSystem {
   public:
     void LateFrame(float dt) override;
-    /// The system of the current engine (added on first use when missing).
+    /// The system of the current engine (engine::AddSystems adds it).
     static AnimationSystem& Get();
     size_t AnimatorCount() const { return animators.size(); }
 

@@ -397,9 +397,7 @@ void Animator::OnDisable() {
 }
 
 AnimationSystem& AnimationSystem::Get() {
-    Engine& e = Engine::Current();
-    if (auto* s = e.FindSystem<AnimationSystem>()) return *s;
-    return e.AddSystem<AnimationSystem>();
+    return Engine::Current().RequireSystem<AnimationSystem>();
 }
 
 void AnimationSystem::LateFrame(float dt) {

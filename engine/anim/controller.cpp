@@ -233,19 +233,18 @@ std::shared_ptr<const Controller> Controller::Parse(std::string_view text,
 }
 
 namespace {
+// The current engine's controllers: a new engine reads the files again.
+struct ControllerCache {
+    std::map<std::string, std::shared_ptr<const Controller>> controllers;
+};
 std::map<std::string, std::shared_ptr<const Controller>>& Cache() {
-    static std::map<std::string, std::shared_ptr<const Controller>> cache;
-    return cache;
+    return Engine::Current().Context<ControllerCache>().controllers;
 }
 }  // namespace
 
-void ClearControllerCache() {
-    Cache().clear();
-}
-
 std::shared_ptr<const Controller> LoadController(const std::string& path) {
     std::filesystem::path p(path);
-    if (p.is_relative()) p = std::filesystem::path(Resources::ContentRoot()) / p;
+    if (p.is_relative()) p = std::filesystem::path(platform::Resources::ContentRoot()) / p;
     std::string key = p.lexically_normal().string();
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;

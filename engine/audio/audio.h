@@ -83,14 +83,14 @@ namespace AudioClips {
 ClipRef Get(std::string_view resourcePath);
 /// Registers a clip under a path (tests, generated clips); replaces an earlier one.
 void Put(std::string_view resourcePath, ClipRef clip);
-/// Drops every cached clip (sources keep the ones they hold).
-void Clear();
 /// With a sound device open, clips are rendered as they load (no hitch at their first play);
-/// without one they render only if something reads their samples. The AudioSystem sets it.
+/// without one they render only if something reads their samples. The AudioSystem sets it for
+/// its engine (the clips and this choice are the current engine's, Engine::Context).
 void SetEagerRendering(bool eager);
 }  // namespace AudioClips
 
-/// The master volume. Stored as given; output uses max(0, volume).
+/// The master volume of the current engine (1 in a new engine). Stored as given; output uses
+/// max(0, volume).
 namespace AudioListener {
 float Volume();
 void SetVolume(float volume);

@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/recipe.h"
+#include "engine/core/engine.h"
 #include "engine/platform/platform.h"
 
 namespace engine::audio {
@@ -104,21 +105,22 @@ namespace {
 struct ClipCache {
     std::map<std::string, ClipRef, std::less<>> clips;
     std::set<std::string, std::less<>> failed;  // reported once
+    bool eager = false;                         // render clips as they load
 };
+// The current engine's clips: a new engine loads afresh.
 ClipCache& Cache() {
-    static ClipCache c;
-    return c;
+    return Engine::Current().Context<ClipCache>();
 }
 
 ClipRef LoadClip(const std::string& path) {
-    const std::string root = Resources::ContentRoot() + "/";
+    const std::string root = platform::Resources::ContentRoot() + "/";
     std::error_code ec;
     if (std::filesystem::is_regular_file(root + path + ".wav", ec)) {
         return DecodeWav(root + path + ".wav", path);
     }
     std::filesystem::path p(path);
     std::string recipe = (p.parent_path() / "Recipes" / p.filename()).string() + ".json";
-    if (std::optional<std::string> text = Platform::ReadFile(root + recipe))
+    if (std::optional<std::string> text = platform::ReadFile(root + recipe))
         return AudioClip::Synthesize(*text, path, recipe);
     Log::Errorf("no sound at {} (looked for {}.wav and {})", path, path, recipe);
     return nullptr;
@@ -127,11 +129,8 @@ ClipRef LoadClip(const std::string& path) {
 
 namespace AudioClips {
 
-namespace {
-bool gEager = false;
-}
 void SetEagerRendering(bool eager) {
-    gEager = eager;
+    Cache().eager = eager;
 }
 
 ClipRef Get(std::string_view resourcePath) {
@@ -145,7 +144,7 @@ ClipRef Get(std::string_view resourcePath) {
         c.failed.insert(path);
         return nullptr;
     }
-    if (gEager) clip->Prepare();  // a device will play it: no render on the first play
+    if (c.eager) clip->Prepare();  // a device will play it: no render on the first play
     c.clips[path] = clip;
     return clip;
 }
@@ -154,10 +153,6 @@ void Put(std::string_view resourcePath, ClipRef clip) {
     ClipCache& c = Cache();
     c.failed.erase(std::string(resourcePath));
     c.clips[std::string(resourcePath)] = std::move(clip);
-}
-
-void Clear() {
-    Cache() = ClipCache{};
 }
 
 }  // namespace AudioClips

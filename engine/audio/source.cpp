@@ -5,15 +5,17 @@
 namespace engine::audio {
 
 namespace {
-float gMasterVolume = 1;
+struct MasterVolume {
+    float value = 1;
+};
 }  // namespace
 
 namespace AudioListener {
 float Volume() {
-    return gMasterVolume;
+    return Engine::Current().Context<MasterVolume>().value;
 }
 void SetVolume(float volume) {
-    gMasterVolume = volume;
+    Engine::Current().Context<MasterVolume>().value = volume;
 }
 }  // namespace AudioListener
 

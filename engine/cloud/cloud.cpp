@@ -37,14 +37,14 @@ void CloudSave::NotifyLoad(bool success) {
 FolderCloudSave::FolderCloudSave() : FolderCloudSave(Options{}) {}
 
 FolderCloudSave::FolderCloudSave(Options options)
-    : folder(options.folder.empty() ? Platform::DataPath("cloud") : std::move(options.folder)),
-      sessionFile(options.sessionFile.empty() ? Platform::DataPath("cloud_session.json")
+    : folder(options.folder.empty() ? platform::DataPath("cloud") : std::move(options.folder)),
+      sessionFile(options.sessionFile.empty() ? platform::DataPath("cloud_session.json")
                                               : std::move(options.sessionFile)) {
-    Platform::RemoveLeftoverTempFiles(AccountFile());
-    Platform::RemoveLeftoverTempFiles(sessionFile);
+    platform::RemoveLeftoverTempFiles(AccountFile());
+    platform::RemoveLeftoverTempFiles(sessionFile);
     std::error_code ec;
     if (!std::filesystem::exists(sessionFile, ec)) return;
-    std::optional<std::string> text = Platform::ReadFile(sessionFile);
+    std::optional<std::string> text = platform::ReadFile(sessionFile);
     nlohmann::json j;
     std::string jsonError;
     if (text && !ParseJson(*text, j, jsonError))
@@ -58,7 +58,7 @@ FolderCloudSave::FolderCloudSave(Options options)
 bool FolderCloudSave::WriteSession() {
     nlohmann::json j = {{"signedIn", signedIn}};
     std::string error;
-    if (Platform::WriteFileAtomic(sessionFile, j.dump() + "\n", &error)) return true;
+    if (platform::WriteFileAtomic(sessionFile, j.dump() + "\n", &error)) return true;
     Log::Errorf("cloud sign-in state not stored: {}", error);
     return false;
 }
@@ -104,7 +104,7 @@ bool FolderCloudSave::ReadAccount(std::map<std::string, std::string>& out) {
     const std::string file = AccountFile();
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return true;  // a fresh account: no variables
-    std::optional<std::string> text = Platform::ReadFile(file);
+    std::optional<std::string> text = platform::ReadFile(file);
     nlohmann::json j;
     std::string jsonError;
     if (text && !ParseJson(*text, j, jsonError)) {
@@ -121,7 +121,7 @@ bool FolderCloudSave::ReadAccount(std::map<std::string, std::string>& out) {
 
 bool FolderCloudSave::SetAsideDamagedAccount() {
     std::string error;
-    const std::optional<std::string> aside = Platform::MoveAside(AccountFile(), ".damaged", &error);
+    const std::optional<std::string> aside = platform::MoveAside(AccountFile(), ".damaged", &error);
     if (!aside) {
         Log::Errorf("cloud: account file {} is damaged and cannot be moved aside: {}",
                     AccountFile(), error);
@@ -170,7 +170,7 @@ bool FolderCloudSave::Save() {
     for (auto& [name, value] : account) vars[name] = value;
     nlohmann::json j = {{"variables", vars}};
     std::string error;
-    if (!Platform::WriteFileAtomic(AccountFile(), j.dump(2) + "\n", &error)) {
+    if (!platform::WriteFileAtomic(AccountFile(), j.dump(2) + "\n", &error)) {
         Log::Errorf("cloud: save failed: {}", error);
         return false;
     }

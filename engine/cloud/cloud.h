@@ -108,7 +108,7 @@ class FolderCloudSave : public CloudSave {
     bool WriteSession();
     /// Reads the account; false when it exists but cannot be used.
     bool ReadAccount(std::map<std::string, std::string>& out);
-    /// Moves a damaged account file aside (see Platform::MoveAside), so that the account
+    /// Moves a damaged account file aside (see platform::MoveAside), so that the account
     /// starts empty and the device's copy can be sent again; false when it cannot be moved.
     bool SetAsideDamagedAccount();
     bool CompleteLoad();

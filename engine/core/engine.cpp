@@ -1,7 +1,10 @@
 #include "engine/core/engine.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -191,11 +194,24 @@ Engine::~Engine() {
 }
 
 Engine& Engine::Current() {
-    assert(gCurrent && "no engine exists");
+    if (!gCurrent) [[unlikely]] {
+        // Code that keeps engine state (sprites, clips, preferences, ...) runs inside an engine.
+        Log::Error("no engine exists: make an engine::Engine before using engine state");
+        std::abort();
+    }
     return *gCurrent;
 }
 bool Engine::HasCurrent() {
     return gCurrent != nullptr;
+}
+
+void Engine::MissingSystem(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    Log::Errorf("the engine has no {}: start it with engine::AddSystems",
+                status == 0 && name ? name : type.name());
+    std::free(name);
+    std::abort();
 }
 
 // ---- objects ---------------------------------------------------------------

@@ -236,6 +236,10 @@ class Engine {
     S& AddSystem(Args&&... args);
     template <typename S>
     S* FindSystem() const;
+    /// The system of kind S, which start-up added (engine::AddSystems); an engine without one
+    /// is a programming fault: logged, then the process stops. Nothing adds a system on use.
+    template <typename S>
+    S& RequireSystem() const;
 
     /// State that a subsystem keeps for this engine rather than for the whole process (the
     /// UI's canvas list, ...): one default-constructed T, made on first use and destroyed with
@@ -282,6 +286,7 @@ class Engine {
     std::unordered_map<std::type_index, EngineSystem*> systemIndex;
     std::unordered_map<std::type_index, std::shared_ptr<void>> contexts;
 
+    [[noreturn]] static void MissingSystem(const std::type_info& type);
     void Collect(const GameObject* o, bool includeInactive,
                  const std::function<void(Component*)>& f) const;
     void RunStarts();
@@ -326,6 +331,12 @@ template <typename S>
 S* Engine::FindSystem() const {
     auto it = systemIndex.find(std::type_index(typeid(S)));
     return it == systemIndex.end() ? nullptr : static_cast<S*>(it->second);
+}
+
+template <typename S>
+S& Engine::RequireSystem() const {
+    if (S* s = FindSystem<S>()) return *s;
+    MissingSystem(typeid(S));
 }
 
 // Static-style access to the current engine's clock and random numbers.

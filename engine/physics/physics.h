@@ -8,7 +8,7 @@
 //   sleep Collider2D        base of BoxCollider2D and CircleCollider2D: trigger flag, offset, layer
 //   Contact2D         what OnContactEnter receives
 //   PhysicsWorld      the engine system: steps the simulation and runs the queries
-//   Physics(engine)   the world of an engine (created on first use)
+//   Physics(engine)   the world of an engine (engine::AddSystems adds it)
 //
 // One fixed step (PhysicsWorld::FixedStep):
 //   1. sync: bodies and colliders whose objects were moved by code are placed where the objects
@@ -32,8 +32,8 @@
 // changing it refilters at once. Box2D never sees engine objects, only their handles.
 // Pairs need a dynamic body on one side: a kinematic body meets no static shape (trigger or
 // not) and no other kinematic body; cars, being dynamic, meet everything.
-// Physics(engine) adds the world on first use; call it once at start-up, before the frame loop
-// runs, so the world is never added while the engine walks its systems.
+// The world is added with the engine's other systems at start-up (engine::AddSystems); an engine
+// without one is a fault when something asks for it.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -56,16 +56,15 @@ class PhysicsWorld;
 
 // ---- layers -----------------------------------------------------------------------------------
 
-/// Layer names and the collision matrix, shared by every world of the process. Until a file is
-/// loaded the built-in table is used (the same names and matrix as the project's file).
+/// Layer names and the collision matrix of the current engine (its Engine::Context). Until a
+/// file is loaded the built-in table is used (the same names and matrix as the project's file);
+/// a new engine starts from it again.
 class PhysicsSettings {
   public:
     static constexpr int kLayerCount = 32;
     /// Loads the settings file. A missing or damaged file logs one error line and keeps the
     /// built-in table (answers false). Unknown names inside the matrix are skipped with a warning.
     static bool Load(const std::string& path);
-    /// Back to the built-in table.
-    static void ResetToDefaults();
     /// Name of a layer ("" for an unnamed or out-of-range layer).
     static const std::string& LayerName(int layer);
     /// Layer of a name, or -1 (silent; NameToLayer is the logging variant).
@@ -330,7 +329,7 @@ struct Contact2D {
     Vec2 Point(int i = 0) const { return points[i < pointCount ? i : 0]; }
 };
 
-/// The physics world of an engine; adds it on first use.
+/// The physics world of an engine (added at start-up by engine::AddSystems).
 PhysicsWorld& Physics(Engine& engine);
 /// The physics world of the current engine.
 PhysicsWorld& Physics();

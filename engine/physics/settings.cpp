@@ -46,9 +46,12 @@ LayerTable BuiltInTable() {
     return t;
 }
 
+// The current engine's table: a new engine starts from the built-in one.
+struct LayerTableContext {
+    LayerTable table = BuiltInTable();
+};
 LayerTable& Table() {
-    static LayerTable table = BuiltInTable();
-    return table;
+    return Engine::Current().Context<LayerTableContext>().table;
 }
 
 int Find(const LayerTable& t, std::string_view name) {
@@ -149,13 +152,6 @@ bool PhysicsSettings::Load(const std::string& path) {
     table = std::move(t);
     table.revision = rev;
     return true;
-}
-
-void PhysicsSettings::ResetToDefaults() {
-    LayerTable& table = Table();
-    const uint32_t rev = table.revision + 1;
-    table = BuiltInTable();
-    table.revision = rev;
 }
 
 const std::string& PhysicsSettings::LayerName(int layer) {

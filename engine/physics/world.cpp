@@ -772,8 +772,7 @@ std::vector<CastHit2D> PhysicsWorld::CircleCastAll(Vec2 origin, float radius, Ve
 
 PhysicsWorld& Physics(Engine& engine) {
     if (gCachedEngine == &engine && gCachedWorld) return *gCachedWorld;
-    PhysicsWorld* w = engine.FindSystem<PhysicsWorld>();
-    if (!w) w = &engine.AddSystem<PhysicsWorld>(engine);
+    PhysicsWorld* w = &engine.RequireSystem<PhysicsWorld>();
     gCachedEngine = &engine;
     gCachedWorld = w;
     return *w;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 
@@ -25,7 +26,7 @@
 
 namespace fs = std::filesystem;
 
-namespace engine {
+namespace engine::platform {
 
 namespace {
 
@@ -34,6 +35,9 @@ std::string EnvOr(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+// Facts of the process and the machine: where the data folder is, the quit request, the locale
+// and content flags. What belongs to one engine (the preferences, the content root it reads
+// from) is kept in the engine (Engine::Context) below.
 struct PlatformState {
     std::string dataOverride;
     std::string dataFolder;  // resolved, empty until first use
@@ -62,13 +66,11 @@ std::string DefaultDataFolder() {
     return "veloran-data";
 }
 
-void ForgetPreferences();
+void ForgetLoadedPreferences();
 
 }  // namespace
 
 // ---- Platform --------------------------------------------------------------------------------
-
-namespace Platform {
 
 const std::string& DataFolder() {
     PlatformState& s = State();
@@ -86,7 +88,8 @@ void SetDataFolder(std::string folder) {
     PlatformState& s = State();
     s.dataOverride = std::move(folder);
     s.dataFolder.clear();
-    ForgetPreferences();
+    // The current engine's preferences came from the old folder: read them again from the new.
+    ForgetLoadedPreferences();
 }
 
 std::string DataPath(std::string_view name) {
@@ -114,7 +117,7 @@ bool SameBytes(const fs::path& file, std::string_view contents) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(file, ec))) return false;
     if (fs::file_size(file, ec) != contents.size() || ec) return false;
-    const std::optional<std::string> bytes = Platform::ReadFile(file.string());
+    const std::optional<std::string> bytes = ReadFile(file.string());
     return bytes && *bytes == contents;
 }
 
@@ -369,24 +372,23 @@ void ClearQuitRequest() {
     State().quitRequested = false;
 }
 
-}  // namespace Platform
-
 // ---- Preferences -----------------------------------------------------------------------------
 
 namespace {
 
+// The preferences of one engine, read from the data folder on first use and written back
+// through the platform's file functions.
 struct PrefStore {
     bool loaded = false;
     bool dirty = false;
     nlohmann::json values = nlohmann::json::object();
 };
 PrefStore& Prefs() {
-    static PrefStore p;
-    return p;
+    return Engine::Current().Context<PrefStore>();
 }
 
-void ForgetPreferences() {
-    Prefs() = PrefStore{};
+void ForgetLoadedPreferences() {
+    if (Engine::HasCurrent()) Prefs() = PrefStore{};
 }
 
 const char* kPrefsFile = "prefs.json";
@@ -395,10 +397,10 @@ PrefStore& LoadedPrefs() {
     PrefStore& p = Prefs();
     if (p.loaded) return p;
     p.loaded = true;
-    const std::string path = Platform::DataPath(kPrefsFile);
-    Platform::RemoveLeftoverTempFiles(path);
+    const std::string path = DataPath(kPrefsFile);
+    RemoveLeftoverTempFiles(path);
     if (!fs::exists(path)) return p;
-    std::optional<std::string> text = Platform::ReadFile(path);
+    std::optional<std::string> text = ReadFile(path);
     nlohmann::json parsed;
     std::string problem;
     if (!text) {
@@ -415,7 +417,7 @@ PrefStore& LoadedPrefs() {
         return p;
     }
     std::string error;
-    const std::optional<std::string> aside = Platform::MoveAside(path, ".damaged", &error);
+    const std::optional<std::string> aside = MoveAside(path, ".damaged", &error);
     Log::Warningf("preferences file {} {}; starting with empty preferences ({})", path, problem,
                   aside ? "kept as " + *aside : "could not move it aside: " + error);
     return p;
@@ -424,7 +426,7 @@ PrefStore& LoadedPrefs() {
 void WritePrefs(PrefStore& p) {
     p.dirty = true;
     std::string error;
-    if (Platform::WriteFileAtomic(Platform::DataPath(kPrefsFile), p.values.dump(2) + "\n", &error))
+    if (WriteFileAtomic(DataPath(kPrefsFile), p.values.dump(2) + "\n", &error))
         p.dirty = false;
     else
         Log::Errorf("preferences not saved: {}", error);
@@ -508,9 +510,6 @@ bool Save() {
     PrefStore& p = LoadedPrefs();
     if (p.dirty) WritePrefs(p);
     return !p.dirty;
-}
-void Reload() {
-    ForgetPreferences();
 }
 
 }  // namespace Preferences
@@ -635,20 +634,42 @@ std::string DefaultContentRoot() {
     return installed.string();
 }
 
+// The content root an engine reads from: the platform's when the engine first asks, or what
+// start-up set on it.
+struct EngineContentRoot {
+    std::string root;
+};
+
+std::string Trimmed(std::string root) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+const std::string& PlatformContentRoot() {
+    PlatformState& s = State();
+    if (s.contentRoot.empty())
+        s.contentRoot =
+            Trimmed(s.contentOverride.empty() ? DefaultContentRoot() : s.contentOverride);
+    return s.contentRoot;
+}
+
 }  // namespace
 
 namespace Resources {
 
 const std::string& ContentRoot() {
-    PlatformState& s = State();
-    if (s.contentRoot.empty()) {
-        s.contentRoot = s.contentOverride.empty() ? DefaultContentRoot() : s.contentOverride;
-        while (s.contentRoot.size() > 1 && s.contentRoot.back() == '/') s.contentRoot.pop_back();
-    }
-    return s.contentRoot;
+    if (!Engine::HasCurrent()) return PlatformContentRoot();
+    EngineContentRoot& c = Engine::Current().Context<EngineContentRoot>();
+    if (c.root.empty()) c.root = PlatformContentRoot();
+    return c.root;
 }
 
 void SetContentRoot(std::string root) {
+    if (Engine::HasCurrent()) {
+        Engine::Current().Context<EngineContentRoot>().root =
+            root.empty() ? PlatformContentRoot() : Trimmed(std::move(root));
+        return;
+    }
     PlatformState& s = State();
     s.contentOverride = std::move(root);
     s.contentRoot.clear();
@@ -672,12 +693,12 @@ bool Exists(std::string_view path) {
 std::optional<std::string> LoadText(std::string_view path) {
     std::string file = ResolvePath(path);
     if (file.empty()) return std::nullopt;
-    return Platform::ReadFile(file);
+    return ReadFile(file);
 }
 
 }  // namespace Resources
 
-}  // namespace engine
+}  // namespace engine::platform
 
 #ifdef __EMSCRIPTEN__
 extern "C" {
@@ -686,10 +707,10 @@ EMSCRIPTEN_KEEPALIVE void VeloranDataFolderLoaded(int ok) {
     if (!ok)
         Log::Errorf(
             "the saved data in the browser's storage could not be read; starting without it");
-    if (auto ready = std::move(Platform::dataReady)) ready();
+    if (auto ready = std::move(engine::platform::dataReady)) ready();
 }
 EMSCRIPTEN_KEEPALIVE void VeloranDataFolderPersisted(int ok) {
-    using namespace engine::Platform;
+    using namespace engine::platform;
     if (!ok) engine::Log::Errorf("the data folder could not be stored in the browser's storage");
     persisting = false;
     if (persistAgain) {

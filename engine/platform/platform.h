@@ -1,24 +1,27 @@
 #pragma once
-// The platform services the game reads besides the scene engine:
-//   Platform     persistent data folder, atomic file writes, command-line flags, quit request,
+// The platform services the game reads besides the scene engine (namespace engine::platform):
+//   (itself)     persistent data folder, atomic file writes, command-line flags, quit request,
 //                vibration
 //   Preferences  key-value preference store (int, float, string) kept in "prefs.json"
 //   Locale       the device language ("pt") and language_region ("pt_BR"), with an override
 //   Resources    packaged text resources under the content root, looked up by path
+// The platform sits on the core: the facts of the process and the machine (the data folder, the
+// quit request, the locale, the --content-dir choice, file I/O) are kept here for the whole
+// process; the preference store and the content root an engine reads from belong to that engine
+// (Engine::Context), so a new engine starts with neither.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace engine::platform {
 
-namespace Platform {
 /// The persistent data folder, created on demand. Chosen, first that applies: SetDataFolder
 /// (the --data-dir flag), $VELORAN_DATA_DIR, $XDG_DATA_HOME/veloran, ~/.local/share/veloran.
 const std::string& DataFolder();
 /// Points the data folder elsewhere (flag, tests); an empty value goes back to the default.
-/// The preference store is reread from the new folder on its next use.
+/// The current engine's preference store is reread from the new folder on its next use.
 void SetDataFolder(std::string folder);
 /// The data folder, "/" and `name`.
 std::string DataPath(std::string_view name);
@@ -75,14 +78,13 @@ void RequestQuit();
 bool QuitRequested();
 /// Clears the request (tests, an app that runs several sessions).
 void ClearQuitRequest();
-}  // namespace Platform
 
-/// The key-value preference store: a small JSON object in "prefs.json" in the data folder,
-/// read on first use. Every change is written at once (atomically), so nothing set is lost
-/// when the app is killed; Save writes again when an earlier write failed. A damaged file is
-/// moved aside to "prefs.json.damaged" (numbered when that name is taken, see MoveAside) with
-/// one warning, and the store starts empty.
-/// Values keep their kind: GetInt on a float or string key answers the default.
+/// The current engine's key-value preference store: a small JSON object in "prefs.json" in the
+/// data folder, read on the engine's first use (a new engine reads the file again). Every change is
+/// written at once (atomically), so nothing set is lost when the app is killed; Save writes again
+/// when an earlier write failed. A damaged file is moved aside to "prefs.json.damaged" (numbered
+/// when that name is taken, see MoveAside) with one warning, and the store starts empty. Values
+/// keep their kind: GetInt on a float or string key answers the default.
 namespace Preferences {
 int GetInt(std::string_view key, int defaultValue = 0);
 float GetFloat(std::string_view key, float defaultValue = 0);
@@ -95,8 +97,6 @@ void DeleteKey(std::string_view key);
 void DeleteAll();
 /// Writes the store if a change is not on disk yet; false when the write failed.
 bool Save();
-/// Forgets the loaded store; the next use reads the file again (tests).
-void Reload();
 }  // namespace Preferences
 
 /// A device locale as the text tables want it.
@@ -120,13 +120,16 @@ void ClearOverride();
 /// Packaged resources under the content root. A resource path has no extension
 /// ("Localization/pt_BR", "Data/LevelData/Level3"); the file may carry ".txt" or ".json".
 namespace Resources {
-/// The content root. Chosen, first that applies: SetContentRoot (the --content-dir flag),
-/// $VELORAN_CONTENT_DIR, the content/ folder next to the executable (or one level up), the
-/// installed share/veloran/ folder one level up, and for programs inside the build tree the
-/// source tree's content/ folder. When none exists it is the share/veloran/ folder an
-/// installed game would use (which the caller reports as missing).
+/// The content root every loader of the current engine reads from: what start-up set on the
+/// engine, else the platform's choice, taken when the engine first asks. The platform's choice
+/// (also the answer while no engine exists), first that applies: SetContentRoot before any
+/// engine exists (the --content-dir flag), $VELORAN_CONTENT_DIR, the content/ folder next to
+/// the executable (or one level up), the installed share/veloran/ folder one level up, and for
+/// programs inside the build tree the source tree's content/ folder. When none exists it is
+/// the share/veloran/ folder an installed game would use (which the caller reports as missing).
 const std::string& ContentRoot();
-/// Sets the content root; an empty value goes back to the default.
+/// Sets the current engine's content root, or the platform's choice while no engine exists; an
+/// empty value goes back to the platform's choice (the default, when set with no engine).
 void SetContentRoot(std::string root);
 /// The file a resource path names: the path as given, then with ".txt", then ".json". Empty
 /// when none exists.
@@ -136,4 +139,4 @@ bool Exists(std::string_view path);
 std::optional<std::string> LoadText(std::string_view path);
 }  // namespace Resources
 
-}  // namespace engine
+}  // namespace engine::platform

@@ -6,9 +6,7 @@
 namespace engine::pool {
 
 ObjectPool& ObjectPool::Get() {
-    Engine& e = Engine::Current();
-    if (auto* s = e.FindSystem<ObjectPool>()) return *s;
-    return e.AddSystem<ObjectPool>();
+    return Engine::Current().RequireSystem<ObjectPool>();
 }
 
 void ObjectPool::Prune() {

@@ -19,7 +19,7 @@ namespace engine::pool {
 
 class ObjectPool : public EngineSystem {
   public:
-    /// The pool of the current engine (added on first use when missing).
+    /// The pool of the current engine (engine::AddSystems adds it).
     static ObjectPool& Get();
 
     /// A copy of `t` at a world position and rotation (degrees), active, under `parent` when

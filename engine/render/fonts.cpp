@@ -13,10 +13,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/engine.h"
 #include "engine/render/render.h"
 #include "engine/render/text_internal.h"
 
-namespace engine {
+namespace engine::render {
 
 namespace {
 
@@ -254,17 +255,25 @@ std::unique_ptr<FontProvider> CreatePackagedFontProvider(std::vector<PackagedFon
 
 namespace text_detail {
 
+namespace {
+// The provider an engine was given (SetFontProvider); none means the system's.
+struct ProviderContext {
+    std::unique_ptr<FontProvider> provider;
+};
+}  // namespace
+
 FontProvider& Provider() {
-    std::unique_ptr<FontProvider>& p = ProviderSlot();
-    if (!p) p = CreateSystemFontProvider();
-    return *p;
+    if (std::unique_ptr<FontProvider>& p = ProviderSlot()) return *p;
+    // The system's fonts are a fact of the machine, not of an engine: they are looked up once
+    // per process (the font configuration's scan of the installed fonts is slow) and only read.
+    static const std::unique_ptr<FontProvider> system = CreateSystemFontProvider();
+    return *system;
 }
 
 std::unique_ptr<FontProvider>& ProviderSlot() {
-    static std::unique_ptr<FontProvider> provider;
-    return provider;
+    return Engine::Current().Context<ProviderContext>().provider;
 }
 
 }  // namespace text_detail
 
-}  // namespace engine
+}  // namespace engine::render

@@ -7,7 +7,7 @@
 
 #include "engine/render/render.h"
 
-namespace engine {
+namespace engine::render {
 
 template <typename T>
 class LiveList {
@@ -45,7 +45,9 @@ struct RenderRegistry {
     LiveList<SpriteRenderer> sprites;
     LiveList<MeshRenderer> meshes;
     LiveList<Camera> cameras;
+    uint64_t nextRank = 1;  // creation rank of the next renderer
+    /// The current engine's registry (engine::Engine::Context).
     static RenderRegistry& Get();
 };
 
-}  // namespace engine
+}  // namespace engine::render

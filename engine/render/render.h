@@ -34,7 +34,7 @@
 
 struct SDL_Window;
 
-namespace engine {
+namespace engine::render {
 
 // ---- screen ------------------------------------------------------------------------------
 
@@ -104,9 +104,11 @@ using SpritePtr = std::shared_ptr<const Sprite>;
 /// placeholder (once per name; later requests get the same placeholder silently).
 class SpriteLibrary {
   public:
+    /// The current engine's library (engine::Engine::Context): a new engine loads afresh.
     static SpriteLibrary& Get();
+    SpriteLibrary();
     /// Folder that resource paths are relative to: the content root
-    /// (engine::Resources::ContentRoot()). When it changes, the sprites loaded so far are
+    /// (engine::platform::Resources::ContentRoot()). When it changes, the sprites loaded so far are
     /// forgotten.
     const std::string& ContentRoot() const;
     /// Pixels per world unit multiplier for rasterizing (display density); clears the cache.
@@ -127,10 +129,8 @@ class SpriteLibrary {
     SpritePtr WhiteSquare();
     /// The magenta placeholder.
     SpritePtr Placeholder();
-    void Clear();
 
   private:
-    SpriteLibrary();
     std::string cachedRoot;  // the content root the cached sprites were loaded from
     float rasterScale = 1;
     std::unordered_map<std::string, SpritePtr> cache;
@@ -543,4 +543,4 @@ const std::string& TextLanguage();
 /// True for languages written right to left (Arabic, Hebrew, Persian, Urdu).
 bool IsRightToLeftLanguage(std::string_view language);
 
-}  // namespace engine
+}  // namespace engine::render

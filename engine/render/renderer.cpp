@@ -6,7 +6,7 @@
 #include "engine/render/registry.h"
 #include "engine/render/render.h"
 
-namespace engine {
+namespace engine::render {
 
 // ---- screen ------------------------------------------------------------------------------
 
@@ -180,13 +180,11 @@ void DrawList::Sort() {
 // ---- registry ----------------------------------------------------------------------------
 
 RenderRegistry& RenderRegistry::Get() {
-    static RenderRegistry r;
-    return r;
+    return Engine::Current().Context<RenderRegistry>();
 }
 
 uint64_t SpriteRenderer::NextRank() {
-    static uint64_t next = 1;
-    return next++;
+    return RenderRegistry::Get().nextRank++;
 }
 
 void SpriteRenderer::SetSprite(const std::string& spriteName) {
@@ -460,4 +458,4 @@ void Renderer::Shutdown() {
     backend.reset();
 }
 
-}  // namespace engine
+}  // namespace engine::render

@@ -11,7 +11,7 @@
 
 #include "engine/render/render.h"
 
-namespace engine {
+namespace engine::render {
 
 static_assert(sizeof(DrawVertex) == sizeof(SDL_Vertex));
 static_assert(offsetof(DrawVertex, r) == offsetof(SDL_Vertex, color));
@@ -318,4 +318,4 @@ bool SavePng(const TextureData& image, const std::string& path) {
     return true;
 }
 
-}  // namespace engine
+}  // namespace engine::render

@@ -19,11 +19,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/core/json.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 
-namespace engine {
+namespace engine::render {
 
 namespace {
 
@@ -453,8 +454,7 @@ SpritePtr BuildSprite(const std::string& name, const json& def, float rasterScal
 }  // namespace
 
 SpriteLibrary& SpriteLibrary::Get() {
-    static SpriteLibrary lib;
-    return lib;
+    return Engine::Current().Context<SpriteLibrary>();
 }
 
 SpriteLibrary::SpriteLibrary() {
@@ -479,16 +479,11 @@ SpriteLibrary::SpriteLibrary() {
 }
 
 const std::string& SpriteLibrary::ContentRoot() const {
-    return Resources::ContentRoot();
+    return platform::Resources::ContentRoot();
 }
 
 void SpriteLibrary::SetRasterScale(float scale) {
     rasterScale = scale > 0 ? scale : 1;
-    cache.clear();
-    problems.clear();
-}
-
-void SpriteLibrary::Clear() {
     cache.clear();
     problems.clear();
 }
@@ -551,4 +546,4 @@ SpritePtr SpriteLibrary::FromJson(const std::string& name, std::string_view text
     return placeholder;
 }
 
-}  // namespace engine
+}  // namespace engine::render

@@ -13,10 +13,11 @@
 #include <set>
 #include <unordered_map>
 
+#include "engine/core/engine.h"
 #include "engine/render/render.h"
 #include "engine/render/text_internal.h"
 
-namespace engine {
+namespace engine::render {
 
 // ---- colours and markup ------------------------------------------------------------------
 
@@ -254,10 +255,8 @@ struct TextState {
     std::set<std::string> reported;
     std::string language = "en";
 
-    static TextState& Get() {
-        static TextState s;
-        return s;
-    }
+    /// The current engine's state: a new engine opens and lays out afresh.
+    static TextState& Get() { return Engine::Current().Context<TextState>(); }
 
     FacePtr Face(const FontFace& f) {
         auto key = std::make_pair(f.file, f.index);
@@ -540,7 +539,7 @@ TextLayout Layout(std::string_view text, const TextStyle& style, TextState& stat
             paragraphs.back().colors.push_back(run.color);
         }
 
-    static Shaper shaper;
+    Shaper& shaper = Engine::Current().Context<Shaper>();
     const bool rtlLanguage = IsRightToLeftLanguage(state.language);
     std::vector<Line> lines;
     std::set<uint32_t> missing;
@@ -796,4 +795,4 @@ bool IsRightToLeftLanguage(std::string_view language) {
     return base == "ar" || base == "he" || base == "fa" || base == "ur" || base == "iw";
 }
 
-}  // namespace engine
+}  // namespace engine::render

@@ -4,11 +4,11 @@
 
 #include "engine/render/render.h"
 
-namespace engine::text_detail {
+namespace engine::render::text_detail {
 
-/// The font provider in use (the system's unless one was set).
+/// The font provider in use: the one set on the current engine, else the system's.
 FontProvider& Provider();
-/// The provider slot itself (null until first use or after a reset).
+/// The current engine's provider slot (null: the system's provider).
 std::unique_ptr<FontProvider>& ProviderSlot();
 
-}  // namespace engine::text_detail
+}  // namespace engine::render::text_detail

@@ -15,17 +15,23 @@ namespace engine::physics {
 ENGINE_ENUM(BodyType, Dynamic, Kinematic, Static)
 }  // namespace engine::physics
 
-namespace engine {
+namespace engine::render {
 ENGINE_ENUM(TextAlign, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
             LowerLeft, LowerCenter, LowerRight)
+}  // namespace engine::render
+
+namespace engine::ui {
 ENGINE_ENUM(Image::FillMethod, None, Horizontal)
-}  // namespace engine
+}  // namespace engine::ui
 
 namespace engine::anim {
 ENGINE_ENUM(Animator::UpdateMode, GameTime, UnscaledTime)
 }  // namespace engine::anim
 
 namespace engine::scene {
+
+using namespace engine::ui;
+using namespace engine::render;
 
 namespace {
 

@@ -144,7 +144,8 @@ bool Content::HasTag(std::string_view tag) const {
 
 std::string Content::ResolveResource(std::string_view resourcePath) const {
     if (!SafeRelative(resourcePath)) return "";
-    if (root == Resources::ContentRoot()) return Resources::ResolvePath(resourcePath);
+    if (root == platform::Resources::ContentRoot())
+        return platform::Resources::ResolvePath(resourcePath);
     std::string base = root + "/" + std::string(resourcePath);
     // The same order as the platform's resolver: as given, then ".txt", then ".json".
     for (const char* ext : {"", ".txt", ".json"}) {
@@ -157,7 +158,8 @@ std::string Content::ResolveResource(std::string_view resourcePath) const {
 
 std::optional<std::string> Content::LoadText(std::string_view resourcePath) const {
     if (!SafeRelative(resourcePath)) return std::nullopt;
-    if (root == Resources::ContentRoot()) return Resources::LoadText(resourcePath);
+    if (root == platform::Resources::ContentRoot())
+        return platform::Resources::LoadText(resourcePath);
     std::string file = ResolveResource(resourcePath);
     if (file.empty()) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
@@ -312,8 +314,8 @@ std::vector<std::string> Content::BuildList(ProblemList* problems) const {
 
 std::shared_ptr<Content> DefaultContent() {
     static std::shared_ptr<Content> content;
-    if (!content || content->Root() != Resources::ContentRoot())
-        content = std::make_shared<Content>(Resources::ContentRoot());
+    if (!content || content->Root() != platform::Resources::ContentRoot())
+        content = std::make_shared<Content>(platform::Resources::ContentRoot());
     return content;
 }
 

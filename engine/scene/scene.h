@@ -672,7 +672,8 @@ class Content {
     std::unique_ptr<Impl> impl;
 };
 
-/// The content folder the platform resolves (engine::Resources::ContentRoot()), made once.
+/// The content folder the platform resolves (engine::platform::Resources::ContentRoot()), made
+/// once.
 std::shared_ptr<Content> DefaultContent();
 
 /// The scene files of `<contentRoot>/build.json` in build order (content-relative); problems are

@@ -45,9 +45,7 @@ float Evaluate(Ease ease, float t) {
 }
 
 TweenSystem& TweenSystem::Get() {
-    Engine& e = Engine::Current();
-    if (auto* s = e.FindSystem<TweenSystem>()) return *s;
-    return e.AddSystem<TweenSystem>();
+    return Engine::Current().RequireSystem<TweenSystem>();
 }
 
 double TweenSystem::Now(TimeMode m) const {

@@ -68,7 +68,7 @@ struct TweenHandle {
 
 class TweenSystem : public EngineSystem {
   public:
-    /// The system of the current engine (added on first use when missing).
+    /// The system of the current engine (engine::AddSystems adds it).
     static TweenSystem& Get();
 
     TweenHandle LocalScale(GameObject& obj, Vec3 to, float duration, TweenOptions opt = {});

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <set>
 
-namespace engine {
+namespace engine::ui {
+
+using namespace engine::render;
 
 namespace {
 
@@ -722,4 +724,4 @@ void SnapScroller::Update() {
     UpdateSelection(true);
 }
 
-}  // namespace engine
+}  // namespace engine::ui

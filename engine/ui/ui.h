@@ -40,7 +40,7 @@
 #include "engine/core/core.h"
 #include "engine/render/render.h"
 
-namespace engine {
+namespace engine::ui {
 
 /// An axis-aligned rectangle (screen pixels or canvas units, y up).
 struct UIRect {
@@ -102,9 +102,9 @@ class Graphic : public Component, public anim::ColorTarget, public anim::FloatPr
     /// Takes part in pointer hit tests.
     bool raycastTarget = true;
     /// Optional material (its colour multiplies); null when none.
-    std::shared_ptr<Material> material;
+    std::shared_ptr<render::Material> material;
     /// This graphic's own material, made on first call (copied from the shared one if set).
-    Material& GetMaterial();
+    render::Material& GetMaterial();
 
     Color GetColor() const override { return color; }
     void SetColor(Color c) override { color = c; }
@@ -121,7 +121,7 @@ class Graphic : public Component, public anim::ColorTarget, public anim::FloatPr
 /// tracks load the sprite they name ("Sprites/UI/Star").
 class Image : public Graphic, public anim::SpriteTarget {
   public:
-    SpritePtr sprite;
+    render::SpritePtr sprite;
     enum class FillMethod { None, Horizontal };
     FillMethod fillMethod = FillMethod::None;
     /// Horizontal fill from the left, 0..1 (with FillMethod::Horizontal).
@@ -144,7 +144,7 @@ class Text : public Graphic {
     std::string font = "Noto Sans";
     /// In canvas units.
     float fontSize = 32;
-    TextAlign alignment = TextAlign::MiddleCenter;
+    render::TextAlign alignment = render::TextAlign::MiddleCenter;
     bool richText = true;
     /// Wraps at the rect's width.
     bool wrap = true;
@@ -159,9 +159,9 @@ class Text : public Graphic {
     /// The block for the current settings at a pixel scale in a box of that many pixels
     /// (the box bounds the wrapping width, and the size when fitting). Cached: an unchanged
     /// label is not laid out again.
-    const TextLayout& Layout(float pixelScale, Vec2 boxPixels);
+    const render::TextLayout& Layout(float pixelScale, Vec2 boxPixels);
     /// The last layout (empty before the text was first laid out).
-    const TextLayout& LastLayout() const { return cache; }
+    const render::TextLayout& LastLayout() const { return cache; }
     /// The font size (canvas units) of the last layout: `fontSize` unless fitting shrank it.
     float FittedFontSize() const { return fittedSize; }
     /// Screen rectangle (pixels) of the ink drawn in the frame that drew the text last, and
@@ -171,7 +171,7 @@ class Text : public Graphic {
   private:
     friend class UISystem;
     std::string cacheKey;
-    TextLayout cache;
+    render::TextLayout cache;
     float fittedSize = 0;
     UIRect drawnInk{};
     uint64_t drawnFrame = 0;
@@ -226,9 +226,9 @@ class GraphicRaycaster : public Component {};
 
 /// Draws the canvases (as a draw source of the Renderer, when there is one) and dispatches
 /// pointer events from engine::Input.
-class UISystem : public EngineSystem, public DrawSource {
+class UISystem : public EngineSystem, public render::DrawSource {
   public:
-    explicit UISystem(Engine& engine, Renderer* renderer = nullptr);
+    explicit UISystem(Engine& engine, render::Renderer* renderer = nullptr);
     ~UISystem() override;
     UISystem(const UISystem&) = delete;
     UISystem& operator=(const UISystem&) = delete;
@@ -244,12 +244,12 @@ class UISystem : public EngineSystem, public DrawSource {
     GameObject* PressedObject() const { return pressedTarget.Get(); }
 
     void LateFrame(float dt) override;
-    void EmitDraws(DrawList& list) override;
+    void EmitDraws(render::DrawList& list) override;
     void Shutdown() override;
 
   private:
     Engine& engine;
-    Renderer* renderer;
+    render::Renderer* renderer;
     bool touchMode = false;
     ObjectRef hoverTarget, pressedTarget;
     Vec2 lastPointer;
@@ -312,4 +312,4 @@ class SnapScroller : public Component {
     void UpdateSelection(bool notify);
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -13,7 +13,9 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 
-namespace engine {
+namespace engine::window {
+
+using namespace engine::render;
 
 namespace {
 // The window the browser's back navigation goes to (one window at a time in the browser).
@@ -72,6 +74,11 @@ DesktopRect UsableArea(bool hasPoint, int x, int y) {
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& options) {
+    Renderer* renderer = engine.FindSystem<Renderer>();
+    if (!renderer) {
+        Log::Error("a window needs an engine with a renderer (engine::AddSystems with a display)");
+        return nullptr;
+    }
     if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::Errorf("no video: {}", SDL_GetError());
         return nullptr;
@@ -101,10 +108,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     }
     auto backend = CreateWindowBackend(w->window, options.vsync);
     if (!backend) return nullptr;
-    if (Renderer* r = engine.FindSystem<Renderer>())
-        r->SetBackend(std::move(backend));
-    else
-        engine.AddSystem<Renderer>(std::move(backend));
+    renderer->SetBackend(std::move(backend));
     int ww = 1, wh = 1;
     SDL_GetWindowSize(w->window, &ww, &wh);
     Screen::SetDpiScale(static_cast<float>(Screen::Width()) / std::max(1, ww));
@@ -158,7 +162,7 @@ Vec2 Window::FromTouch(float nx, float ny) const {
 }
 
 void Window::SetTouchMode(bool on) {
-    if (UISystem* ui = engine.FindSystem<UISystem>()) ui->SetTouchMode(on);
+    if (ui::UISystem* system = engine.FindSystem<ui::UISystem>()) system->SetTouchMode(on);
 }
 
 void Window::HandleEvents() {
@@ -285,8 +289,8 @@ constexpr int kSmallest = 64;  // a remembered size below this is a damaged entr
 }  // namespace
 
 void RestoreWindowPlacement(WindowOptions& options, bool keepSize, bool keepFullscreen) {
-    using Preferences::GetInt;
-    using Preferences::HasKey;
+    using platform::Preferences::GetInt;
+    using platform::Preferences::HasKey;
     if (!keepSize) {
         const int w = GetInt(kPrefWidth, 0), h = GetInt(kPrefHeight, 0);
         if (w >= kSmallest && h >= kSmallest) {
@@ -306,11 +310,11 @@ void RestoreWindowPlacement(WindowOptions& options, bool keepSize, bool keepFull
 void SaveWindowPlacement(const Window& window) {
     const WindowPlacement p = window.Placement();
     if (p.width < kSmallest || p.height < kSmallest) return;
-    Preferences::SetInt(kPrefX, p.x);
-    Preferences::SetInt(kPrefY, p.y);
-    Preferences::SetInt(kPrefWidth, p.width);
-    Preferences::SetInt(kPrefHeight, p.height);
-    Preferences::SetInt(kPrefFullscreen, p.fullscreen ? 1 : 0);
+    platform::Preferences::SetInt(kPrefX, p.x);
+    platform::Preferences::SetInt(kPrefY, p.y);
+    platform::Preferences::SetInt(kPrefWidth, p.width);
+    platform::Preferences::SetInt(kPrefHeight, p.height);
+    platform::Preferences::SetInt(kPrefFullscreen, p.fullscreen ? 1 : 0);
 }
 
 int RunWindow(Engine& engine, const WindowOptions& options) {
@@ -351,10 +355,10 @@ void RunMainLoop(std::function<bool()> frame, std::function<void()> finished) {
     emscripten_set_main_loop(BrowserFrame, 0, 0);
 }
 
-}  // namespace engine
+}  // namespace engine::window
 
 extern "C" EMSCRIPTEN_KEEPALIVE void VeloranBrowserBack() {
-    if (engine::browserWindow) engine::browserWindow->QueueBack();
+    if (engine::window::browserWindow) engine::window::browserWindow->QueueBack();
 }
 
 #else
@@ -366,6 +370,6 @@ void RunMainLoop(std::function<bool()> frame, std::function<void()> finished) {
     if (finished) finished();
 }
 
-}  // namespace engine
+}  // namespace engine::window
 
 #endif

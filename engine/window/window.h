@@ -34,7 +34,7 @@
 
 struct SDL_Window;
 
-namespace engine {
+namespace engine::window {
 
 /// A window's place and size in window points on the desktop, and its fullscreen flag.
 struct WindowPlacement {
@@ -75,8 +75,8 @@ struct WindowOptions {
 /// Close (destroy) the window before its engine goes.
 class Window {
   public:
-    /// Opens the window, gives the engine's Renderer (added when missing) the window's
-    /// backend. Null (after a log line) when no window can be made.
+    /// Opens the window and gives the engine's Renderer (engine::AddSystems with the window
+    /// display) the window's backend. Null (after a log line) when no window can be made.
     static std::unique_ptr<Window> Open(Engine& engine, const WindowOptions& options);
     ~Window();
     Window(const Window&) = delete;
@@ -129,4 +129,4 @@ int RunWindow(Engine& engine, const WindowOptions& options);
 /// `finished` (if given) once, with the frame function already destroyed.
 void RunMainLoop(std::function<bool()> frame, std::function<void()> finished = {});
 
-}  // namespace engine
+}  // namespace engine::window

@@ -17,6 +17,8 @@
 
 namespace Veloran {
 
+struct ProcessState;
+
 /// Runs one volume fade at a time on a registry music entry.
 class FadeMusic : public engine::Component {
   public:
@@ -195,10 +197,11 @@ class SoundManager : public ViruVeveva::Singleton<SoundManager> {
     void OnGameCompletePage();
     void OnTutorial();
 
-    /// Empties both slots; for tests that start a fresh program state.
-    static void ResetSlotsForTests() { _bg = _ambiance = -1; }
-
   private:
+    friend struct ProcessState;
+    /// Empties both slots (ProcessState::Reset).
+    static void ForgetSlots() { _bg = _ambiance = -1; }
+
     static inline int _bg = -1;
     static inline int _ambiance = -1;
     engine::Ref<Veloran::FadeMusic> _bgFader;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
@@ -23,18 +24,18 @@ void ReportOversized(std::string_view path) {
 
 std::optional<std::string> LoadResourceText(std::string_view path) {
     // The size is looked at before reading, so an oversized table is never held in memory.
-    const std::string file = engine::Resources::ResolvePath(path);
+    const std::string file = engine::platform::Resources::ResolvePath(path);
     std::error_code ec;
     const auto size = file.empty() ? 0 : std::filesystem::file_size(file, ec);
     if (!ec && size > LocalizationManager::MaxTableBytes) {
         ReportOversized(path);
         return std::nullopt;
     }
-    return engine::Resources::LoadText(path);
+    return engine::platform::Resources::LoadText(path);
 }
 
 LocalizationManager::DeviceLanguage DeviceLocale() {
-    engine::DeviceLocale locale = engine::Locale::Device();
+    engine::platform::DeviceLocale locale = engine::platform::Locale::Device();
     return {std::move(locale.language), std::move(locale.languageRegion)};
 }
 
@@ -111,7 +112,7 @@ void LocalizationManager::Initialize() {
         userLanguage = defaultLanguage;
     }
     // Texts pick their fonts' regional forms, direction and start side by the language.
-    engine::SetTextLanguage(userLanguage);
+    engine::render::SetTextLanguage(userLanguage);
 
     engine::Log::Info("localization manager initialized: " + std::to_string(idiomsData.size()) +
                       " languages detected; this device language is: " + userLanguage);
@@ -140,11 +141,12 @@ void LocalizationManager::SetLocaleProvider(LocaleProvider provider) {
     localeProvider = std::move(provider);
 }
 
-void LocalizationManager::ResetForTests() {
+void LocalizationManager::Forget() {
     idiomsData.clear();
     userLanguage.clear();
     initialized = false;
     textLoader = nullptr;
     localeProvider = nullptr;
-    engine::SetTextLanguage("en");
+    // The text language belongs to the engine: a new one starts in English on its own.
+    if (engine::Engine::HasCurrent()) engine::render::SetTextLanguage("en");
 }

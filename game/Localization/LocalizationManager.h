@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+namespace Veloran {
+struct ProcessState;
+}
+
 class LocalizationManager {
   public:
     /// One loaded language: its code, its source text and the table parsed from it.
@@ -70,11 +74,12 @@ class LocalizationManager {
     static void SetTextLoader(TextLoader loader);
     static void SetLocaleProvider(LocaleProvider provider);
 
-    /// Forgets the loaded tables and the chosen language and restores the default loader and
-    /// locale provider, so the next lookup initializes again (tests).
-    static void ResetForTests();
-
   private:
+    friend struct Veloran::ProcessState;
+    /// Forgets the loaded tables and the chosen language and restores the default loader and
+    /// locale provider, so the next lookup initializes again (ProcessState::Reset).
+    static void Forget();
+
     static inline const std::string defaultLanguage = "en";
     static inline bool initialized = false;
     static inline std::map<std::string, IdiomData, std::less<>> idiomsData;

@@ -4,11 +4,11 @@
 #include "engine/ui/ui.h"
 
 void LocalizedText::Start() {
-    if (engine::Text* t = GetComponent<engine::Text>())
+    if (engine::ui::Text* t = GetComponent<engine::ui::Text>())
         t->text = LocalizationManager::GetMessage(key);
 }
 
 void LocalizedText::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!ctx.Object().GetComponent<engine::Text>()) ctx.Report("", "needs a Text");
+    if (!ctx.Object().GetComponent<engine::ui::Text>()) ctx.Report("", "needs a Text");
     if (key.empty()) ctx.Report("key", "missing");
 }

@@ -17,8 +17,8 @@ void ProcessState::Reset() {
     MainMenu::MenuRequests::SelectLevelIndex = -1;
     MainMenu::MenuRequests::RegisterLiveLevelSelect({}, {});
     MainMenu::MainMenu_TitleAnimator::AnimationPlayed = false;
-    SoundManager::ResetSlotsForTests();
-    LocalizationManager::ResetForTests();
+    SoundManager::ForgetSlots();
+    LocalizationManager::Forget();
 }
 
 }  // namespace Veloran

@@ -21,19 +21,19 @@ namespace {
 constexpr engine::Color OpaqueWhite{1, 1, 1, 1};
 constexpr engine::Color ClearBlack{0, 0, 0, 0};
 
-void FadeSprite(const engine::Ref<engine::SpriteRenderer>& sprite, engine::Color to,
+void FadeSprite(const engine::Ref<engine::render::SpriteRenderer>& sprite, engine::Color to,
                 float duration) {
     if (!sprite) return;
     ViruVeveva::Helper::ChangeColor(
         [sprite] { return sprite.Get() ? sprite->color : engine::Color{}; },
         [sprite](engine::Color c) {
-            if (engine::SpriteRenderer* s = sprite.Get()) s->color = c;
+            if (engine::render::SpriteRenderer* s = sprite.Get()) s->color = c;
         },
         to, duration, {}, [sprite] { return static_cast<bool>(sprite); });
 }
 
-void HideAlpha(const engine::Ref<engine::SpriteRenderer>& sprite) {
-    if (engine::SpriteRenderer* s = sprite.Get())
+void HideAlpha(const engine::Ref<engine::render::SpriteRenderer>& sprite) {
+    if (engine::render::SpriteRenderer* s = sprite.Get())
         s->color = ViruVeveva::Helper::ChangeColorAlpha(s->color, 0);
 }
 }  // namespace
@@ -97,13 +97,13 @@ void TutorialManager::ChangeDiamondsColor(engine::Color targetColor, engine::Col
     if (!parent) return;
     // A diamond fades with what is drawn on it: the cross of a crossed-out one goes with it.
     for (engine::GameObject* child : parent->Children()) {
-        for (engine::Image* image : child->GetComponentsInChildren<engine::Image>()) {
+        for (engine::ui::Image* image : child->GetComponentsInChildren<engine::ui::Image>()) {
             image->color = initialColor;
-            engine::Ref<engine::Image> ref(image);
+            engine::Ref<engine::ui::Image> ref(image);
             ViruVeveva::Helper::ChangeColor(
                 [ref] { return ref.Get() ? ref->color : engine::Color{}; },
                 [ref](engine::Color c) {
-                    if (engine::Image* i = ref.Get()) i->color = c;
+                    if (engine::ui::Image* i = ref.Get()) i->color = c;
                 },
                 targetColor, TextFadeDuration, {}, [ref] { return static_cast<bool>(ref); });
         }
@@ -141,17 +141,18 @@ void TutorialManager::ShowEndMessage() {
     engine::GameObject* popup = endMessage.Get();
     if (!popup) return;
     popup->SetActive(true);
-    const std::vector<engine::Graphic*> parts = popup->GetComponentsInChildren<engine::Graphic>();
+    const std::vector<engine::ui::Graphic*> parts =
+        popup->GetComponentsInChildren<engine::ui::Graphic>();
     auto shown = std::make_shared<size_t>(0);
     const engine::ObjectRef popupRef(popup);
     const float fade = TextFadeDuration;
-    for (engine::Graphic* g : parts) {
+    for (engine::ui::Graphic* g : parts) {
         const engine::Color full = ViruVeveva::Helper::ChangeColorAlpha(g->color, 1);
         g->color = ViruVeveva::Helper::ChangeColorAlpha(g->color, 0);
-        engine::Ref<engine::Graphic> ref(g);
+        engine::Ref<engine::ui::Graphic> ref(g);
         auto get = [ref] { return ref.Get() ? ref->color : engine::Color{}; };
         auto set = [ref](engine::Color c) {
-            if (engine::Graphic* gr = ref.Get()) gr->color = c;
+            if (engine::ui::Graphic* gr = ref.Get()) gr->color = c;
         };
         auto alive = [ref] { return static_cast<bool>(ref); };
         ViruVeveva::Helper::ChangeColor(get, set, full, fade, {}, alive);
@@ -197,15 +198,15 @@ void TutorialManager::Start() {
         if (TutorialManager* m = self.Get()) m->SetState(std::make_shared<State1>(*m));
     });
 
-    if (engine::Text* t = endMessageShort.Get())
+    if (engine::ui::Text* t = endMessageShort.Get())
         t->text = LocalizationManager::GetMessage("POPUP_1");
-    if (engine::Text* t = endMessageFull.Get())
+    if (engine::ui::Text* t = endMessageFull.Get())
         t->text = LocalizationManager::GetMessage("POPUP_2") + "\n\n" +
                   LocalizationManager::GetMessage("POPUP_3");
 }
 
 void TutorialManager::Update() {
-    engine::SpriteRenderer* circle = TutorialCircle.Get();
+    engine::render::SpriteRenderer* circle = TutorialCircle.Get();
     if (!circle || !circle->Object().ActiveInHierarchy()) return;
     engine::GameObject& o = circle->Object();
     o.SetRotation(o.Rotation() + engine::Time::DeltaTime() * CircleTurnSpeed);

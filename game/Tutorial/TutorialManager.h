@@ -37,15 +37,15 @@ class TutorialManager : public engine::Component {
     engine::Ref<TrafficLight> Light;
     engine::Ref<Path> PathA;
     engine::Ref<Path> PathB;
-    engine::Ref<engine::SpriteRenderer> TutorialCircle;
+    engine::Ref<engine::render::SpriteRenderer> TutorialCircle;
     engine::ObjectRef AllDiamonds;
     /// The level's progress bar; the HUD's when not set (it lives in the HUD template).
     engine::ObjectRef ProgressBar;
-    engine::Ref<engine::SpriteRenderer> TextRenderer;
+    engine::Ref<engine::render::SpriteRenderer> TextRenderer;
     float TextFadeDuration = 0.5f;
     engine::Ref<TutorialTips> localizedTutorial;
-    engine::Ref<engine::Text> endMessageShort;
-    engine::Ref<engine::Text> endMessageFull;
+    engine::Ref<engine::ui::Text> endMessageShort;
+    engine::Ref<engine::ui::Text> endMessageFull;
     /// The end-of-tutorial message: the object that holds its two texts (and its card).
     engine::ObjectRef endMessage;
 

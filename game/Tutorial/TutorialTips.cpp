@@ -35,7 +35,7 @@ std::string TutorialTips::Compose(int index, size_t* plainLength) {
 void TutorialTips::SetMessage(int index) {
     size_t length = 0;
     std::string text = Compose(index, &length);
-    if (engine::Text* t = message.Get())
+    if (engine::ui::Text* t = message.Get())
         t->text = std::move(text);
     else
         engine::Log::Warning("TutorialTips: no message text to show the tip on.");
@@ -45,15 +45,15 @@ void TutorialTips::SetMessage(int index) {
 }
 
 float TutorialTips::MessageWorldWidth() const {
-    const engine::Text* t = message.Get();
+    const engine::ui::Text* t = message.Get();
     if (!t || t->text.empty()) return 0;
     // Measured at the tip's own letter height (the screen's fit shrinks bubble and text alike).
     constexpr float pixelsPerUnit = 64;
-    engine::TextStyle style;
+    engine::render::TextStyle style;
     style.font = t->font;
     style.sizePixels = textHeight * pixelsPerUnit;
     style.markup = t->richText;
-    const engine::TextLayout layout = engine::LayoutText(t->text, style);
+    const engine::render::TextLayout layout = engine::render::LayoutText(t->text, style);
     return layout.image ? static_cast<float>(layout.image->Width()) / pixelsPerUnit : 0.0f;
 }
 
@@ -68,27 +68,28 @@ void TutorialTips::SelfScale(size_t charCount) {
 }
 
 void TutorialTips::Start() {
-    thisSprite = engine::Ref<engine::SpriteRenderer>(GetComponent<engine::SpriteRenderer>());
+    thisSprite =
+        engine::Ref<engine::render::SpriteRenderer>(GetComponent<engine::render::SpriteRenderer>());
 }
 
 void TutorialTips::Update() {
-    const engine::SpriteRenderer* master = legacySprite.Get();
+    const engine::render::SpriteRenderer* master = legacySprite.Get();
     if (!master) return;
     const float alpha = master->color.a;
-    if (engine::Text* t = message.Get()) t->color.a = alpha;
-    if (engine::SpriteRenderer* bubble = thisSprite.Get()) bubble->color.a = alpha;
+    if (engine::ui::Text* t = message.Get()) t->color.a = alpha;
+    if (engine::render::SpriteRenderer* bubble = thisSprite.Get()) bubble->color.a = alpha;
     FollowBubble();
 }
 
 void TutorialTips::FollowBubble() {
-    engine::Text* text = message.Get();
-    const engine::Camera* cam = engine::Camera::Main();
-    const float screenW = static_cast<float>(engine::Screen::Width());
-    const float screenH = static_cast<float>(engine::Screen::Height());
+    engine::ui::Text* text = message.Get();
+    const engine::render::Camera* cam = engine::render::Camera::Main();
+    const float screenW = static_cast<float>(engine::render::Screen::Width());
+    const float screenH = static_cast<float>(engine::render::Screen::Height());
     if (!text || !cam || screenW <= 0 || screenH <= 0) return;
     const float pixelsPerUnit = screenH / (2.0f * std::max(1e-4f, cam->orthographicSize));
 
-    const engine::SpriteRenderer* bubble = thisSprite.Get();
+    const engine::render::SpriteRenderer* bubble = thisSprite.Get();
     const float spriteWidth = bubble && bubble->sprite ? bubble->sprite->size.x : 0.0f;
     const float spriteHeight = bubble && bubble->sprite ? bubble->sprite->size.y : 0.0f;
     float fit = 1;
@@ -99,12 +100,12 @@ void TutorialTips::FollowBubble() {
         f->SetLocalScale({fit, fit, 1});
     }
 
-    const engine::Canvas* canvas = text->GetComponentInParent<engine::Canvas>();
-    engine::RectTransform* rt = text->GetComponent<engine::RectTransform>();
+    const engine::ui::Canvas* canvas = text->GetComponentInParent<engine::ui::Canvas>();
+    engine::ui::RectTransform* rt = text->GetComponent<engine::ui::RectTransform>();
     const engine::GameObject* parent = text->Object().Parent();
-    const engine::RectTransform* parentRt =
-        parent ? parent->GetComponent<engine::RectTransform>() : nullptr;
-    engine::UIRect parentRect;
+    const engine::ui::RectTransform* parentRt =
+        parent ? parent->GetComponent<engine::ui::RectTransform>() : nullptr;
+    engine::ui::UIRect parentRect;
     if (!canvas || !rt || !parentRt || !parentRt->ScreenRect(parentRect)) return;
     const float scale = std::max(1e-4f, canvas->ScaleFactor());
 
@@ -123,11 +124,12 @@ void TutorialTips::FollowBubble() {
 
     // The element below hangs from the bubble's lower edge, a small gap apart.
     engine::GameObject* below = underneath.Get();
-    engine::RectTransform* belowRt = below ? below->GetComponent<engine::RectTransform>() : nullptr;
+    engine::ui::RectTransform* belowRt =
+        below ? below->GetComponent<engine::ui::RectTransform>() : nullptr;
     const engine::GameObject* belowParent = below ? below->Parent() : nullptr;
-    const engine::RectTransform* belowParentRt =
-        belowParent ? belowParent->GetComponent<engine::RectTransform>() : nullptr;
-    engine::UIRect belowParentRect;
+    const engine::ui::RectTransform* belowParentRt =
+        belowParent ? belowParent->GetComponent<engine::ui::RectTransform>() : nullptr;
+    engine::ui::UIRect belowParentRect;
     if (!belowRt || !belowParentRt || !belowParentRt->ScreenRect(belowParentRect)) return;
     const float halfHeight =
         0.5f * spriteHeight * std::fabs(Object().LossyScale().y) * pixelsPerUnit;

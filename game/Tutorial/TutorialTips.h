@@ -17,11 +17,11 @@
 class TutorialTips : public engine::Component {
   public:
     /// The sprite whose opacity the tip follows (the tutorial controller's TextRenderer).
-    engine::Ref<engine::SpriteRenderer> legacySprite;
+    engine::Ref<engine::render::SpriteRenderer> legacySprite;
     /// The tip object's own sprite (its bubble), taken from the tip object on its first frame.
-    engine::Ref<engine::SpriteRenderer> thisSprite;
+    engine::Ref<engine::render::SpriteRenderer> thisSprite;
     /// The tip text.
-    engine::Ref<engine::Text> message;
+    engine::Ref<engine::ui::Text> message;
     /// Height of the text's letters in world units (the font size, measured on the map).
     float textHeight = 0.62f;
     /// The object scaled down so the tip fits the screen's width (a parent of the tip); none:

@@ -15,12 +15,12 @@ void BlurOverlay::OnDisable() {
 
 bool BlurOverlay::TakeCopy() {
     engine::Engine& e = engine::Engine::Current();
-    engine::Renderer* renderer = e.FindSystem<engine::Renderer>();
+    engine::render::Renderer* renderer = e.FindSystem<engine::render::Renderer>();
     if (!renderer || !renderer->Backend()) return false;
     // The world alone: the UI is taken off the draw sources for this one draw.
-    engine::UISystem* ui = e.FindSystem<engine::UISystem>();
+    engine::ui::UISystem* ui = e.FindSystem<engine::ui::UISystem>();
     if (ui) renderer->RemoveDrawSource(ui);
-    std::shared_ptr<engine::TextureData> frame = renderer->CaptureFrame();
+    std::shared_ptr<engine::render::TextureData> frame = renderer->CaptureFrame();
     if (ui) renderer->AddDrawSource(ui);
     if (!frame) return false;
 
@@ -52,7 +52,7 @@ bool BlurOverlay::TakeCopy() {
     return true;
 }
 
-void BlurOverlay::BoxBlur(engine::TextureData& image, int radius) {
+void BlurOverlay::BoxBlur(engine::render::TextureData& image, int radius) {
     if (radius <= 0) return;
     const int w = image.Width(), h = image.Height();
     std::vector<uint8_t>& px = image.Pixels();
@@ -86,8 +86,8 @@ void BlurOverlay::BoxBlur(engine::TextureData& image, int radius) {
 
 void BlurOverlay::MakeBlurred(float strength) {
     if (!blurred || blurred->Width() != smallW || blurred->Height() != smallH) {
-        blurred = std::make_shared<engine::TextureData>(smallW, smallH);
-        sprite = std::make_shared<engine::Sprite>();
+        blurred = std::make_shared<engine::render::TextureData>(smallW, smallH);
+        sprite = std::make_shared<engine::render::Sprite>();
         sprite->name = "BlurCopy";
         sprite->texture = blurred;
     }
@@ -98,7 +98,7 @@ void BlurOverlay::MakeBlurred(float strength) {
 }
 
 void BlurOverlay::Update() {
-    engine::Image* image = GetComponent<engine::Image>();
+    engine::ui::Image* image = GetComponent<engine::ui::Image>();
     if (!image) return;
     const float strength = image->material ? image->material->GetFloat(Property) : 0.0f;
     shownStrength = strength;
@@ -111,8 +111,8 @@ void BlurOverlay::Update() {
     const GameManager* gm = GameManager::Instance();
     const bool running = engine::Time::TimeScale() > 0 && !(gm && gm->OnGoalScreen());
     ++framesSinceCopy;
-    const bool resized =
-        smallW > 0 && (screenW != engine::Screen::Width() || screenH != engine::Screen::Height());
+    const bool resized = smallW > 0 && (screenW != engine::render::Screen::Width() ||
+                                        screenH != engine::render::Screen::Height());
     bool haveCopy = smallW > 0;
     if (!haveCopy || resized || (running && framesSinceCopy >= std::max(1, RefreshFrames)))
         haveCopy = TakeCopy() || (haveCopy && !resized);

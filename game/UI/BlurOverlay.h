@@ -49,18 +49,18 @@ class BlurOverlay : public engine::Component {
     /// True while it shows a blurred copy of the playfield (not the frosted fallback).
     bool ShowsCopy() const { return showsCopy; }
     /// The blurred copy (null before the first one).
-    std::shared_ptr<const engine::TextureData> Copy() const { return blurred; }
+    std::shared_ptr<const engine::render::TextureData> Copy() const { return blurred; }
     /// How many times the playfield has been captured.
     int Captures() const { return captures; }
 
     /// Blurs an RGBA8 image in place with three box passes of `radius` pixels per axis.
-    static void BoxBlur(engine::TextureData& image, int radius);
+    static void BoxBlur(engine::render::TextureData& image, int radius);
 
   private:
     std::vector<uint8_t> small;  // downsampled playfield, RGBA8
     int smallW = 0, smallH = 0, screenW = 0, screenH = 0;
-    std::shared_ptr<engine::TextureData> blurred;
-    std::shared_ptr<engine::Sprite> sprite;
+    std::shared_ptr<engine::render::TextureData> blurred;
+    std::shared_ptr<engine::render::Sprite> sprite;
     float shownStrength = 0, blurredStrength = -1;
     int framesSinceCopy = 0;
     int captures = 0;

@@ -12,7 +12,7 @@ class FadeUIGroup : public engine::Component {
   public:
     /// Seconds of a group fade.
     float FadeDuration = 0.5f;
-    std::vector<engine::Ref<engine::Graphic>> UIList;
+    std::vector<engine::Ref<engine::ui::Graphic>> UIList;
 
     static void Describe(engine::scene::FieldList<FadeUIGroup>& f) {
         f.Field("FadeDuration", &FadeUIGroup::FadeDuration);

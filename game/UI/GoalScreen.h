@@ -16,15 +16,15 @@ class GoalScreen : public engine::Component, public IGameUI {
   public:
     // ---- authored ----
     /// The city label (it holds the city, despite its name).
-    engine::Ref<engine::Text> CountryName;
-    engine::Ref<engine::Text> Goal;
+    engine::Ref<engine::ui::Text> CountryName;
+    engine::Ref<engine::ui::Text> Goal;
     /// Line under the goal; its horizontal scale follows the goal text's length.
-    engine::Ref<engine::RectTransform> Line;
-    engine::Ref<engine::Button> chaosModeButton;
-    engine::Ref<engine::Text> chaosButtonText;
-    engine::Ref<engine::Text> normalButtonText;
+    engine::Ref<engine::ui::RectTransform> Line;
+    engine::Ref<engine::ui::Button> chaosModeButton;
+    engine::Ref<engine::ui::Text> chaosButtonText;
+    engine::Ref<engine::ui::Text> normalButtonText;
     /// The normal start button (click: StartGame).
-    engine::Ref<engine::Button> normalModeButton;
+    engine::Ref<engine::ui::Button> normalModeButton;
     float LineToCharRatio = 35;
 
     static void Describe(engine::scene::FieldList<GoalScreen>& f) {

@@ -61,19 +61,19 @@ void InGameMenu::Start() {
 }
 
 engine::anim::FloatPropertyTarget* InGameMenu::BlurTarget() {
-    engine::Image* image = BlurTexture.Get();
+    engine::ui::Image* image = BlurTexture.Get();
     if (!image) return nullptr;
     image->GetMaterial();  // the overlay's own material, taken once; tweens move its float
     return image;
 }
 
 float InGameMenu::BlurStrength() const {
-    const engine::Image* image = BlurTexture.Get();
+    const engine::ui::Image* image = BlurTexture.Get();
     return image && image->material ? image->material->GetFloat(_blurProperty) : 0.0f;
 }
 
 void InGameMenu::ActivateBlur(bool immediately) {
-    engine::Image* image = BlurTexture.Get();
+    engine::ui::Image* image = BlurTexture.Get();
     if (!image) return;
     image->Object().SetActive(true);
     engine::anim::FloatPropertyTarget* target = BlurTarget();
@@ -84,7 +84,7 @@ void InGameMenu::ActivateBlur(bool immediately) {
 }
 
 void InGameMenu::DeactivateBlur(bool immediately) {
-    engine::Image* image = BlurTexture.Get();
+    engine::ui::Image* image = BlurTexture.Get();
     if (!image) return;
     engine::anim::FloatPropertyTarget* target = BlurTarget();
     if (!target) return;
@@ -115,7 +115,7 @@ void InGameMenu::TogglePauseUI(bool val) {
 void InGameMenu::ShowChaosPage() {
     FadeUIGroup* page = ChaosMode.Get();
     if (!page) return;
-    if (engine::Text* note = chaosModeLockedNote.Get()) {
+    if (engine::ui::Text* note = chaosModeLockedNote.Get()) {
         GameManager* gm = GameManager::Instance();
         const bool open = gm && gm->GetStarForCurrentLevel() > 2;
         note->text = open ? std::string() : LocalizationManager::GetMessage("CHAOS_LOCKED");
@@ -145,7 +145,7 @@ void InGameMenu::ShowGameCompletePage() {
     engine::Ref<InGameMenu> self(this);
     ViruVeveva::Helper::WaitAndDo(GameCompleteInputDelay, [self] {
         if (!self) return;
-        if (auto* raycaster = self->GetComponent<engine::GraphicRaycaster>())
+        if (auto* raycaster = self->GetComponent<engine::ui::GraphicRaycaster>())
             raycaster->SetEnabled(true);
     });
 }

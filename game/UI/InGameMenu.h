@@ -25,23 +25,23 @@ class InGameMenu : public ViruVeveva::Singleton<InGameMenu>, public IGameUI, pub
     engine::ObjectRef PauseMenuParent;
     engine::Ref<LevelEndScreen> EndScreen;
     /// Full-screen blur overlay; its material's float `_blurProperty` is the strength.
-    engine::Ref<engine::Image> BlurTexture;
+    engine::Ref<engine::ui::Image> BlurTexture;
     std::string _blurProperty = "_Size";
     float BlurValue = 3;
     float ToBlurDuration = 0.5f;
     engine::Ref<FadeUIGroup> ChaosMode;
     engine::Ref<FadeUIGroup> GameComplete;
-    engine::Ref<engine::Text> chaosModeExplanationTitle;
-    engine::Ref<engine::Text> chaosModeExplanationText;
+    engine::Ref<engine::ui::Text> chaosModeExplanationTitle;
+    engine::Ref<engine::ui::Text> chaosModeExplanationText;
     /// The chaos page's line on what opens the variant: shown while the level has fewer than
     /// three stars, empty once it has them.
-    engine::Ref<engine::Text> chaosModeLockedNote;
+    engine::Ref<engine::ui::Text> chaosModeLockedNote;
     /// The game-complete page's title.
-    engine::Ref<engine::Text> gameCompleteTitle;
+    engine::Ref<engine::ui::Text> gameCompleteTitle;
     /// The chaos page's close control (click: HideChaosPage).
-    engine::Ref<engine::Button> ChaosPageButton;
+    engine::Ref<engine::ui::Button> ChaosPageButton;
     /// The game-complete page's button (click: HideGameCompletePage).
-    engine::Ref<engine::Button> GameCompleteButton;
+    engine::Ref<engine::ui::Button> GameCompleteButton;
 
     static void Describe(engine::scene::FieldList<InGameMenu>& f);
 

@@ -14,7 +14,7 @@ namespace {
 }  // namespace
 
 void InGameUIManager::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!GetComponent<engine::Canvas>()) ctx.Report("", "the HUD object needs its Canvas");
+    if (!GetComponent<engine::ui::Canvas>()) ctx.Report("", "the HUD object needs its Canvas");
 }
 
 void InGameUIManager::OnCreate() {
@@ -32,7 +32,7 @@ void InGameUIManager::Start() {
         const LevelData* data = gm ? gm->CurrentLevelData() : nullptr;
         CityName->text = LocalizationManager::GetMessage(data ? data->Location : "");
     }
-    if (engine::Image* fill = FillImage()) fill->fillAmount = 0;
+    if (engine::ui::Image* fill = FillImage()) fill->fillAmount = 0;
     _diamonds.clear();
     if (engine::GameObject* parent = DiamondsParent.Get())
         for (engine::anim::Animator* a : parent->GetComponentsInChildren<engine::anim::Animator>())
@@ -40,21 +40,21 @@ void InGameUIManager::Start() {
     _currentCrossIndex = 0;
 }
 
-engine::Image* InGameUIManager::FillImage() const {
-    return ProgressBar ? ProgressBar->GetComponent<engine::Image>() : nullptr;
+engine::ui::Image* InGameUIManager::FillImage() const {
+    return ProgressBar ? ProgressBar->GetComponent<engine::ui::Image>() : nullptr;
 }
 
 float InGameUIManager::FillAmount() const {
-    const engine::Image* fill = FillImage();
+    const engine::ui::Image* fill = FillImage();
     return fill ? fill->fillAmount : 0.0f;
 }
 
 void InGameUIManager::Toggle(bool val) {
-    if (engine::Canvas* canvas = GetComponent<engine::Canvas>()) canvas->SetEnabled(val);
+    if (engine::ui::Canvas* canvas = GetComponent<engine::ui::Canvas>()) canvas->SetEnabled(val);
 }
 
 void InGameUIManager::ChangeScoreFillAmount(float value) {
-    engine::Image* fill = FillImage();
+    engine::ui::Image* fill = FillImage();
     if (!fill) return;
     const float before = fill->fillAmount;
     fill->fillAmount = value;

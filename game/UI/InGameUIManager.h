@@ -18,14 +18,14 @@ class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>,
                         public ILevelHud {
   public:
     // ---- authored ----
-    engine::Ref<engine::Text> CityName;
+    engine::Ref<engine::ui::Text> CityName;
     /// On the progress-bar object, which also carries the filled image.
     engine::Ref<engine::anim::Animator> ProgressBar;
     engine::ObjectRef MainUIParent;
     /// Parent of the failure marks (each with an animator that has the trigger "Cross").
     engine::ObjectRef DiamondsParent;
     /// The pause button; its click calls OnPauseClick.
-    engine::Ref<engine::Button> PauseButton;
+    engine::Ref<engine::ui::Button> PauseButton;
 
     static void Describe(engine::scene::FieldList<InGameUIManager>& f) {
         f.Required("CityName", &InGameUIManager::CityName, "no city label");
@@ -59,7 +59,7 @@ class InGameUIManager : public ViruVeveva::Singleton<InGameUIManager>,
   private:
     std::vector<engine::Ref<engine::anim::Animator>> _diamonds;
     int _currentCrossIndex = 0;
-    engine::Image* FillImage() const;
+    engine::ui::Image* FillImage() const;
 };
 
 ENGINE_COMPONENT(InGameUIManager);

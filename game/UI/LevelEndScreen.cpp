@@ -107,7 +107,7 @@ void LevelEndScreen::Validate(engine::scene::ValidationContext& ctx) const {
 
 void LevelEndScreen::OnCreate() {
     engine::Ref<LevelEndScreen> self(this);
-    auto bind = [self](engine::Button* b, void (LevelEndScreen::*handler)()) {
+    auto bind = [self](engine::ui::Button* b, void (LevelEndScreen::*handler)()) {
         if (b)
             b->AddClickListener([self, handler] {
                 if (self) (self.Get()->*handler)();
@@ -185,7 +185,8 @@ void LevelEndScreen::ShowEndScreen(const EndGameInfo& info) {
             self->TextFade(self->EndLine2.Get());
             self->TextFade(self->EndLine3.Get());
         }
-        for (const engine::Ref<engine::Graphic>& g : self->EndToFadeImages) self->TextFade(g.Get());
+        for (const engine::Ref<engine::ui::Graphic>& g : self->EndToFadeImages)
+            self->TextFade(g.Get());
     });
     if (!info.VIPCrashed) {
         ShowStar(Star1, 0);
@@ -250,16 +251,16 @@ void LevelEndScreen::SetEndStars(const EndGameInfo& info) {
 }
 
 void LevelEndScreen::SetAllUIToTransparent() {
-    for (engine::Graphic* g : {static_cast<engine::Graphic*>(EndLine1.Get()),
-                               static_cast<engine::Graphic*>(EndLine2.Get()),
-                               static_cast<engine::Graphic*>(EndLine3.Get()),
-                               static_cast<engine::Graphic*>(EndTitleText.Get())})
+    for (engine::ui::Graphic* g : {static_cast<engine::ui::Graphic*>(EndLine1.Get()),
+                                   static_cast<engine::ui::Graphic*>(EndLine2.Get()),
+                                   static_cast<engine::ui::Graphic*>(EndLine3.Get()),
+                                   static_cast<engine::ui::Graphic*>(EndTitleText.Get())})
         if (g) UIFade::SetAlpha(*g, 0);
-    for (const engine::Ref<engine::Graphic>& g : EndToFadeImages)
+    for (const engine::Ref<engine::ui::Graphic>& g : EndToFadeImages)
         if (g) UIFade::SetAlpha(*g, 0);
 }
 
-void LevelEndScreen::TextFade(engine::Graphic* graphic) {
+void LevelEndScreen::TextFade(engine::ui::Graphic* graphic) {
     if (graphic) UIFade::ChangeUIColor(*graphic, {1, 1, 1, 1}, TextFadeDuration);
 }
 

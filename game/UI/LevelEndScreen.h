@@ -30,22 +30,22 @@ class LevelEndScreen : public engine::Component, public IGameUI {
     using ControllerPtr = std::shared_ptr<const engine::anim::Controller>;
 
     // ---- authored ----
-    engine::Ref<engine::GraphicRaycaster> ParentRaycaster;
+    engine::Ref<engine::ui::GraphicRaycaster> ParentRaycaster;
     engine::ObjectRef Main;
-    engine::Ref<engine::Image> EndBG;
+    engine::Ref<engine::ui::Image> EndBG;
     float EndBGFadeDuration = 0.5f;
     float EndBGFadeWait = 1.0f;
     float TextFadeDuration = 0.5f;
     float TextFadeWait = 1.5f;
     float RHUnlockedWait = 1.5f;
-    engine::Ref<engine::Text> EndTitleText;
-    engine::Ref<engine::Text> InformationText;
-    engine::Ref<engine::Text> EndLine1, EndLine2, EndLine3;
+    engine::Ref<engine::ui::Text> EndTitleText;
+    engine::Ref<engine::ui::Text> InformationText;
+    engine::Ref<engine::ui::Text> EndLine1, EndLine2, EndLine3;
     engine::Ref<engine::anim::Animator> EndTick;
     engine::Ref<engine::anim::Animator> Star1, Star2, Star3;
     engine::Ref<engine::anim::Animator> RushHourUnlocked;
-    engine::Ref<engine::Button> PlayNextButton;
-    engine::SpritePtr SuccessBG, VIPCrashedBG, FailureBG;
+    engine::Ref<engine::ui::Button> PlayNextButton;
+    engine::render::SpritePtr SuccessBG, VIPCrashedBG, FailureBG;
     ControllerPtr TickSuccessController, TickFailController;
     ControllerPtr StarSuccessController, RH_StarSuccessController, StarNullController,
         StarFailController;
@@ -57,13 +57,13 @@ class LevelEndScreen : public engine::Component, public IGameUI {
     std::string EndLine2Text = "Angry";
     std::string EndLine3Text = "Accident";
     std::string VIPInformationText;
-    std::vector<engine::Ref<engine::Graphic>> EndToFadeImages;
+    std::vector<engine::Ref<engine::ui::Graphic>> EndToFadeImages;
     engine::Ref<PlayButton> playAgainLocalizedButton, playNextLocalizedButton,
         continueLocalizedButton;
-    engine::Ref<engine::Text> chaosModeUnlocked;
+    engine::Ref<engine::ui::Text> chaosModeUnlocked;
     /// The buttons that call PlayAgain, OnLevelSelect and OnRushHourClick (PlayNextButton calls
     /// PlayNext).
-    engine::Ref<engine::Button> PlayAgainButton, LevelSelectButton, RushHourButton;
+    engine::Ref<engine::ui::Button> PlayAgainButton, LevelSelectButton, RushHourButton;
 
     static void Describe(engine::scene::FieldList<LevelEndScreen>& f);
     void Validate(engine::scene::ValidationContext& ctx) const;
@@ -90,7 +90,7 @@ class LevelEndScreen : public engine::Component, public IGameUI {
     void SetEndText(const EndGameInfo& info);
     void SetEndStars(const EndGameInfo& info);
     void SetAllUIToTransparent();
-    void TextFade(engine::Graphic* graphic);
+    void TextFade(engine::ui::Graphic* graphic);
     void ShowStar(engine::Ref<engine::anim::Animator> star, int index);
     bool ChaosMode() const;
 };

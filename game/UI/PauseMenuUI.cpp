@@ -33,7 +33,7 @@ void PauseMenuUI::Describe(engine::scene::FieldList<PauseMenuUI>& f) {
 
 void PauseMenuUI::OnCreate() {
     engine::Ref<PauseMenuUI> self(this);
-    auto bind = [self](engine::Button* b, bool press, void (PauseMenuUI::*handler)()) {
+    auto bind = [self](engine::ui::Button* b, bool press, void (PauseMenuUI::*handler)()) {
         if (!b) return;
         auto call = [self, handler] {
             if (self) (self.Get()->*handler)();
@@ -63,7 +63,7 @@ void PauseMenuUI::Start() {
         const GameManager* gm = GameManager::Instance();
         ColorBlindButton->interactable = !(gm && gm->ColorBlindMode());
     }
-    const std::pair<engine::Ref<engine::Text>*, const char*> labels[] = {
+    const std::pair<engine::Ref<engine::ui::Text>*, const char*> labels[] = {
         {&pauseText, "PAUSED"},       {&continueText, "CONTINUE"},
         {&restartText, "RESTART"},    {&levelSelectText, "LEVEL SELECT"},
         {&mainMenuText, "MAIN MENU"}, {&colorBlindText, "COLOR BLIND"},
@@ -71,7 +71,7 @@ void PauseMenuUI::Start() {
     for (const auto& [text, key] : labels)
         if (*text) (*text)->text = LocalizationManager::GetMessage(key);
     SetSoundLabel();
-    for (engine::Ref<engine::Text>* text :
+    for (engine::Ref<engine::ui::Text>* text :
          {&pauseText, &continueText, &restartText, &levelSelectText, &mainMenuText, &soundText,
           &colorBlindText})
         if (*text) (*text)->fontSize = LabelSize;

@@ -14,13 +14,14 @@ class PauseMenuUI : public engine::Component {
   public:
     // ---- authored ----
     /// The pointer-input receiver of the menu's canvas.
-    engine::Ref<engine::GraphicRaycaster> ParentRaycaster;
-    engine::Ref<engine::Button> SoundButton;
-    engine::Ref<engine::Button> ColorBlindButton;
-    engine::Ref<engine::Text> pauseText, continueText, restartText, levelSelectText, mainMenuText,
-        soundText, colorBlindText;
+    engine::Ref<engine::ui::GraphicRaycaster> ParentRaycaster;
+    engine::Ref<engine::ui::Button> SoundButton;
+    engine::Ref<engine::ui::Button> ColorBlindButton;
+    engine::Ref<engine::ui::Text> pauseText, continueText, restartText, levelSelectText,
+        mainMenuText, soundText, colorBlindText;
     /// The navigation buttons (click).
-    engine::Ref<engine::Button> ContinueButton, RestartButton, LevelSelectButton, MainMenuButton;
+    engine::Ref<engine::ui::Button> ContinueButton, RestartButton, LevelSelectButton,
+        MainMenuButton;
 
     static void Describe(engine::scene::FieldList<PauseMenuUI>& f);
 

@@ -1,7 +1,7 @@
 #include "UI/PlayButton.h"
 
 void PlayButton::Start() {
-    button = engine::Ref<engine::Button>(GetComponent<engine::Button>());
+    button = engine::Ref<engine::ui::Button>(GetComponent<engine::ui::Button>());
 }
 
 void PlayButton::OnDisable() {
@@ -10,7 +10,7 @@ void PlayButton::OnDisable() {
 }
 
 engine::Color PlayButton::GetTextColor() const {
-    const engine::Image* image = GetComponent<engine::Image>();
+    const engine::ui::Image* image = GetComponent<engine::ui::Image>();
     const float a = image ? image->color.a : 1.0f;
     const bool interactable = button && button->interactable;
     if ((isHighlighted || isPressed) && interactable)

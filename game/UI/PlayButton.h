@@ -8,7 +8,7 @@
 
 class PlayButton : public engine::Component {
   public:
-    engine::Ref<engine::Text> text;
+    engine::Ref<engine::ui::Text> text;
     engine::Color negativeSpace{0.49f, 0.79f, 0.588f, 1};
 
     static void Describe(engine::scene::FieldList<PlayButton>& f) {
@@ -27,7 +27,7 @@ class PlayButton : public engine::Component {
     engine::Color GetTextColor() const;
 
   private:
-    engine::Ref<engine::Button> button;
+    engine::Ref<engine::ui::Button> button;
     bool isHighlighted = false;
     bool isPressed = false;
 };

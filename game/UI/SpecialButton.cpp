@@ -1,7 +1,7 @@
 #include "UI/SpecialButton.h"
 
 void SpecialButton::Start() {
-    button = engine::Ref<engine::Button>(GetComponent<engine::Button>());
+    button = engine::Ref<engine::ui::Button>(GetComponent<engine::ui::Button>());
     isPressed = NotInteractable();
 }
 

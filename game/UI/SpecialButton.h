@@ -11,7 +11,7 @@ class SpecialButton : public engine::Component {
   public:
     static constexpr float DarkGrey = 0.235f;
 
-    engine::Ref<engine::Text> text;
+    engine::Ref<engine::ui::Text> text;
     bool toggle = false;
 
     static void Describe(engine::scene::FieldList<SpecialButton>& f) {
@@ -32,7 +32,7 @@ class SpecialButton : public engine::Component {
     engine::Color GetTextColor() const;
 
   private:
-    engine::Ref<engine::Button> button;
+    engine::Ref<engine::ui::Button> button;
     bool isHighlighted = false;
     bool isHighlighted_Pressed = false;
     bool isPressed = false;

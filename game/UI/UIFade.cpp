@@ -4,9 +4,9 @@
 
 namespace Veloran::UIFade {
 
-void ChangeUIColor(engine::Graphic& graphic, engine::Color to, float duration,
+void ChangeUIColor(engine::ui::Graphic& graphic, engine::Color to, float duration,
                    std::function<void()> done) {
-    engine::Ref<engine::Graphic> g(&graphic);
+    engine::Ref<engine::ui::Graphic> g(&graphic);
     ViruVeveva::Helper::ChangeColor([g] { return g ? g->color : engine::Color::White(); },
                                     [g](engine::Color c) {
                                         if (g) g->color = c;
@@ -15,7 +15,7 @@ void ChangeUIColor(engine::Graphic& graphic, engine::Color to, float duration,
                                     [g] { return static_cast<bool>(g); });
 }
 
-void SetAlpha(engine::Graphic& graphic, float alpha) {
+void SetAlpha(engine::ui::Graphic& graphic, float alpha) {
     graphic.color.a = alpha;
 }
 

@@ -9,10 +9,10 @@ namespace Veloran::UIFade {
 
 /// Fades the graphic's colour to `to` over `duration` seconds of game time (one step per
 /// frame), then calls `done`. Ends silently when the graphic goes.
-void ChangeUIColor(engine::Graphic& graphic, engine::Color to, float duration,
+void ChangeUIColor(engine::ui::Graphic& graphic, engine::Color to, float duration,
                    std::function<void()> done = {});
 
 /// Sets the alpha, keeping red, green and blue.
-void SetAlpha(engine::Graphic& graphic, float alpha);
+void SetAlpha(engine::ui::Graphic& graphic, float alpha);
 
 }  // namespace Veloran::UIFade

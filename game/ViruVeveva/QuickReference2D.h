@@ -9,7 +9,7 @@ namespace ViruVeveva {
 class QuickReference2D {
   public:
     engine::Ref<engine::physics::Rigidbody2D> rigidBody;
-    engine::Ref<engine::SpriteRenderer> spriteRenderer;
+    engine::Ref<engine::render::SpriteRenderer> spriteRenderer;
     engine::Ref<engine::physics::BoxCollider2D> boxCollider;
     engine::Ref<engine::physics::CircleCollider2D> circleCollider;
 

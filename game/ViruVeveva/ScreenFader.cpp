@@ -37,16 +37,16 @@ void ScreenFader::OnCreate() {
     // Kept from creation on (not only from the first frame), so that a scene change requested
     // in the frame that created the fader does not take it away.
     engine::Engine::Current().KeepAcrossScenes(&Object());
-    fader = Object().GetComponent<engine::Image>();
+    fader = Object().GetComponent<engine::ui::Image>();
 }
 
 void ScreenFader::Start() {
-    fader = Object().GetComponent<engine::Image>();
+    fader = Object().GetComponent<engine::ui::Image>();
     if (FadeOnStart) Fade(fadeType, FadeDuration);
 }
 
-engine::Image* ScreenFader::FaderImage() {
-    if (!fader) fader = Object().GetComponent<engine::Image>();
+engine::ui::Image* ScreenFader::FaderImage() {
+    if (!fader) fader = Object().GetComponent<engine::ui::Image>();
     return fader.Get();
 }
 
@@ -60,17 +60,18 @@ void ScreenFader::Fade(FadeType type, float duration) {
 
 engine::Routine ScreenFader::ColorRoutine(engine::Color start, engine::Color end, float duration) {
     float t = 0;
-    if (engine::Image* image = FaderImage()) image->color = start;
+    if (engine::ui::Image* image = FaderImage()) image->color = start;
     isFading = true;
     while (t < 1) {
-        if (engine::Image* image = FaderImage()) image->color = engine::Color::Lerp(start, end, t);
+        if (engine::ui::Image* image = FaderImage())
+            image->color = engine::Color::Lerp(start, end, t);
         // A zero or negative duration ends at once instead of dividing by zero.
         t = duration > 0 ? t + engine::Time::DeltaTime() / duration : 1.0f;
         co_await engine::Wait::EndOfFrame();
     }
     // The last blended frame stops short of the end colour; without this an uncovered screen
     // would keep a faint veil of the cover.
-    if (engine::Image* image = FaderImage()) image->color = end;
+    if (engine::ui::Image* image = FaderImage()) image->color = end;
     isFading = false;
     // Taken out before the call, so that whatever the action itself registers stays for the
     // next fade.
@@ -80,8 +81,8 @@ engine::Routine ScreenFader::ColorRoutine(engine::Color start, engine::Color end
     }
 }
 
-void ScreenFader::ChangeFadeImage(engine::SpritePtr sprite) {
-    if (engine::Image* image = FaderImage()) image->sprite = std::move(sprite);
+void ScreenFader::ChangeFadeImage(engine::render::SpritePtr sprite) {
+    if (engine::ui::Image* image = FaderImage()) image->sprite = std::move(sprite);
 }
 
 void ScreenFader::ChangeFadeImage(int index) {
@@ -93,7 +94,7 @@ void ScreenFader::ChangeFadeImage(int index) {
 }
 
 void ScreenFader::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!ctx.Object().GetComponent<engine::Image>()) {
+    if (!ctx.Object().GetComponent<engine::ui::Image>()) {
         ctx.Report("", "needs an Image on its own object (the full-screen cover)");
     }
     if (FadeImages.size() < 4) {

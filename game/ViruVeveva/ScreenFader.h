@@ -30,7 +30,7 @@ class ScreenFader : public Singleton<ScreenFader> {
     float FadeDuration = 1.0f;
     FadeType fadeType = FadeType::FadeOut;
     /// Cover images by index: White 0, Purple 1, Green 2, Orange 3.
-    std::vector<engine::SpritePtr> FadeImages;
+    std::vector<engine::render::SpritePtr> FadeImages;
 
     /// One-shot notification: invoked when a fade ends, then emptied. Callers add to it or
     /// replace it.
@@ -48,12 +48,12 @@ class ScreenFader : public Singleton<ScreenFader> {
 
     /// Starts a fade on this instance: FadeIn from clear to fadeColor, FadeOut back to clear.
     void Fade(FadeType type, float duration);
-    void ChangeFadeImage(engine::SpritePtr sprite);
+    void ChangeFadeImage(engine::render::SpritePtr sprite);
     /// Shows cover image `index`; an index outside FadeImages keeps the image (with a warning).
     void ChangeFadeImage(int index);
 
     /// The full-screen image on this object (null when it has none).
-    engine::Image* FaderImage();
+    engine::ui::Image* FaderImage();
 
     void OnCreate() override;
     void Start() override;
@@ -68,7 +68,7 @@ class ScreenFader : public Singleton<ScreenFader> {
     void Validate(engine::scene::ValidationContext& ctx) const;
 
   private:
-    engine::Ref<engine::Image> fader;
+    engine::Ref<engine::ui::Image> fader;
     static inline bool isFading = false;
 
     engine::Routine ColorRoutine(engine::Color start, engine::Color end, float duration);

@@ -47,10 +47,9 @@ class AnimatorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Log::SetStderr(false);
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         e.AddSystem<AnimationSystem>();
     }
-    void TearDown() override { anim::ClearControllerCache(); }
 
     // An object with a sprite target and a "Glow" child, animated by `controller`.
     Animator* Make(std::shared_ptr<const Controller> controller) {

@@ -17,6 +17,8 @@
 namespace {
 
 using namespace engine;
+using namespace engine::render;
+using namespace engine::ui;
 using engine::anim::AnimationSystem;
 using engine::anim::Animator;
 using engine::anim::Controller;
@@ -43,10 +45,9 @@ class RendererTargets : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
         Log::SetStderr(false);
-        Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         e.AddSystem<AnimationSystem>();
     }
-    void TearDown() override { anim::ClearControllerCache(); }
 
     /// The object's colour and sprite as the animation left them.
     template <typename R>
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(RendererTargetsSprite, AnEmptyNameClearsTheSprite) {
-    Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+    platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
     Engine e;
     GameObject* o = e.CreateObject("Target");
     auto* r = o->AddComponent<SpriteRenderer>();

@@ -53,7 +53,7 @@ using namespace engine;
 TEST(SteadyStateTest, RunningAnimatorsAndTweensAllocateNothingPerFrame) {
     if (!VELORAN_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under ASan";
     Log::SetStderr(false);
-    engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+    engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
     Engine e;
     e.AddSystem<anim::AnimationSystem>();
     auto& tweens = e.AddSystem<tween::TweenSystem>();

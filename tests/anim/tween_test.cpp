@@ -25,6 +25,18 @@ class TweenTest : public ::testing::Test {
     TweenSystem* tweens = nullptr;
 };
 
+// Nothing adds a system on first use: an engine started without tweens stops at the first
+// request with a line naming the system, instead of running it out of the fixed order.
+TEST(TweenSystemAccess, AnEngineWithoutTweensStopsWithALineNamingThem) {
+    EXPECT_DEATH(
+        {
+            Log::SetStderr(true);
+            Engine bare;
+            TweenSystem::Get();
+        },
+        "the engine has no engine::tween::TweenSystem");
+}
+
 TEST_F(TweenTest, DurationCountsGameTimeOrRealTime) {
     struct Case {
         float timeScale;

@@ -30,7 +30,6 @@ class AudioFixture : public ::testing::Test {
         e.SetSceneLoader([](engine::Engine&, int, const std::string&) { return true; });
         e.LoadSceneNow(0);
     }
-    ~AudioFixture() override { engine::audio::AudioListener::SetVolume(1); }
 
     ViruVeveva::Sound::SoundManager& Registry() {
         return ViruVeveva::Sound::SoundManager::Instance();

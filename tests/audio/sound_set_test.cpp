@@ -24,7 +24,7 @@ TEST(SoundSet, EveryRecipeSynthesizesWithoutWarningsAndPeaksBelowMinusOneDecibel
         if (entry.path().extension() != ".json") continue;
         ++count;
         const std::string name = entry.path().stem().string();
-        auto text = engine::Platform::ReadFile(entry.path().string());
+        auto text = engine::platform::ReadFile(entry.path().string());
         ASSERT_TRUE(text) << name;
         auto clip = engine::audio::AudioClip::Synthesize(*text, name, name);
         ASSERT_TRUE(clip) << name;

@@ -28,7 +28,7 @@ class Crossing : public VehicleScene {
         auto light = [&](const char* name, Vec3 pos) {
             GameObject* l = e.CreateObject(name, root);
             l->SetLocalPosition(pos);
-            l->AddComponent<engine::SpriteRenderer>();
+            l->AddComponent<engine::render::SpriteRenderer>();
             return l->AddComponent<engine::anim::Animator>(controller);
         };
         auto* t = root->AddComponent<TrainSystem>();

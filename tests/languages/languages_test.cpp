@@ -51,9 +51,8 @@ class Screens {
               fmt::format("veloran-languages-{}-{}", static_cast<long>(::getpid()), counter++);
         fs::remove_all(dir);
         fs::create_directories(dir);
-        engine::Platform::SetDataFolder(dir.string());
-        engine::Preferences::Reload();
-        engine::Locale::SetOverride(language);
+        engine::platform::SetDataFolder(dir.string());
+        engine::platform::Locale::SetOverride(language);
         Veloran::ProcessState::Reset();
         veloran_boot::BootOptions options;
         options.contentRoot = VELORAN_CONTENT_DIR;
@@ -75,19 +74,21 @@ class Screens {
         Veloran::SavedData::GameProgress::StarsReceived = states;
         Veloran::SavedData::GameProgress::Save(false);
         Veloran::SavedData::GameProgress::StarsReceived.reset();
-        engine::Screen::SetSize(width, height);
-        camera = std::make_unique<engine::Renderer>(engine::CreateHeadlessBackend(width, height));
-        if (auto* ui = game->engine->FindSystem<engine::UISystem>()) camera->AddDrawSource(ui);
+        engine::render::Screen::SetSize(width, height);
+        camera = std::make_unique<engine::render::Renderer>(
+            engine::render::CreateHeadlessBackend(width, height));
+        if (auto* ui = game->engine->FindSystem<engine::ui::UISystem>()) camera->AddDrawSource(ui);
         driver = std::make_unique<engine::HeadlessDriver>(*game->engine, 10);
     }
     ~Screens() {
         Veloran::MainMenu::MenuRequests::RegisterLiveLevelSelect({}, {});
-        if (auto* ui = game->engine->FindSystem<engine::UISystem>()) camera->RemoveDrawSource(ui);
+        if (auto* ui = game->engine->FindSystem<engine::ui::UISystem>())
+            camera->RemoveDrawSource(ui);
         camera.reset();
         driver.reset();
         game.reset();
-        engine::Platform::SetDataFolder("");
-        engine::Locale::ClearOverride();
+        engine::platform::SetDataFolder("");
+        engine::platform::Locale::ClearOverride();
         Veloran::ProcessState::Reset();
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -99,7 +100,7 @@ class Screens {
 
     engine::GameObject* Named(const std::string& name) {
         std::vector<engine::GameObject*> stack;
-        for (auto* c : E().FindAll<engine::Canvas>()) stack.push_back(&c->Object());
+        for (auto* c : E().FindAll<engine::ui::Canvas>()) stack.push_back(&c->Object());
         while (!stack.empty()) {
             engine::GameObject* o = stack.back();
             stack.pop_back();
@@ -110,22 +111,22 @@ class Screens {
     }
     void Tap(const std::string& name) { Tap(Named(name), name); }
     void Tap(engine::GameObject* o, const std::string& name) {
-        engine::UIRect r;
-        ASSERT_TRUE(o && o->GetComponent<engine::RectTransform>()->ScreenRect(r)) << name;
+        engine::ui::UIRect r;
+        ASSERT_TRUE(o && o->GetComponent<engine::ui::RectTransform>()->ScreenRect(r)) << name;
         driver->Tap(r.Center());
         driver->Step(2);
     }
 
     /// Draws a frame and checks every label drawn in it; answers the frame.
-    std::shared_ptr<engine::TextureData> Check(const std::string& screen) {
+    std::shared_ptr<engine::render::TextureData> Check(const std::string& screen) {
         auto frame = camera->CaptureFrame();
         const uint64_t now = E().Time().frameCount;
         int checked = 0;
-        for (engine::Text* t : E().FindAll<engine::Text>()) {
-            engine::UIRect ink, box;
+        for (engine::ui::Text* t : E().FindAll<engine::ui::Text>()) {
+            engine::ui::UIRect ink, box;
             uint64_t at = 0;
             if (!t->DrawnInk(ink, &at) || at != now) continue;
-            if (!t->Object().GetComponent<engine::RectTransform>()->ScreenRect(box)) continue;
+            if (!t->Object().GetComponent<engine::ui::RectTransform>()->ScreenRect(box)) continue;
             ++checked;
             const std::string where = fmt::format("{} {}x{} {}: {} \"{}\"", lang, w, h, screen,
                                                   t->Object().Name(), t->text);
@@ -145,7 +146,7 @@ class Screens {
             std::string name = fmt::format("{}_{}x{}_{}", lang, w, h, screen);
             for (char& c : name)
                 if (c == ' ' || c == ',') c = '_';
-            engine::SavePng(*frame, fmt::format("{}/{}.png", dir, name));
+            engine::render::SavePng(*frame, fmt::format("{}/{}.png", dir, name));
         }
         EXPECT_GT(checked, 0) << lang << " " << screen << ": no label drawn";
         return frame;
@@ -156,16 +157,16 @@ class Screens {
     fs::path dir;
     std::unique_ptr<veloran_boot::Game> game;
     std::unique_ptr<engine::HeadlessDriver> driver;
-    std::unique_ptr<engine::Renderer> camera;
+    std::unique_ptr<engine::render::Renderer> camera;
     std::vector<std::string> failures;
     int labels = 0;
 };
 
 /// Saves a frame at half size under docs/screenshots/languages when asked to.
-void Keep(const engine::TextureData& frame, const std::string& name) {
+void Keep(const engine::render::TextureData& frame, const std::string& name) {
     const char* update = std::getenv("VELORAN_UPDATE_SCREENSHOTS");
     if (!update || std::string(update) != "1") return;
-    engine::TextureData half(frame.Width() / 2, frame.Height() / 2);
+    engine::render::TextureData half(frame.Width() / 2, frame.Height() / 2);
     for (int y = 0; y < half.Height(); ++y)
         for (int x = 0; x < half.Width(); ++x)
             for (int k = 0; k < 4; ++k) {
@@ -182,7 +183,7 @@ void Keep(const engine::TextureData& frame, const std::string& name) {
     half.MarkChanged();
     const fs::path dir = fs::path(VELORAN_DOCS_DIR) / "screenshots" / "languages";
     fs::create_directories(dir);
-    EXPECT_TRUE(engine::SavePng(half, (dir / (name + ".png")).string()));
+    EXPECT_TRUE(engine::render::SavePng(half, (dir / (name + ".png")).string()));
 }
 
 /// The keys of every city name in the tables.
@@ -215,12 +216,12 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         s.driver->RunFor(3.0);
         s.Check("level select");
         // Right-to-left city names sit on the right of their start-aligned boxes.
-        if (engine::IsRightToLeftLanguage(lang)) {
+        if (engine::render::IsRightToLeftLanguage(lang)) {
             int names = 0;
-            for (engine::Text* t : s.E().FindAll<engine::Text>()) {
-                engine::UIRect ink, box;
+            for (engine::ui::Text* t : s.E().FindAll<engine::ui::Text>()) {
+                engine::ui::UIRect ink, box;
                 if (t->Object().Name() != "CityName" || !t->DrawnInk(ink) ||
-                    !t->Object().GetComponent<engine::RectTransform>()->ScreenRect(box))
+                    !t->Object().GetComponent<engine::ui::RectTransform>()->ScreenRect(box))
                     continue;
                 ++names;
                 EXPECT_TRUE(t->LastLayout().rightToLeft) << t->text;
@@ -252,7 +253,7 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         auto goal = s.Check("goal screen");
         if (portrait && documented.count(lang)) Keep(*goal, lang + "_goal");
         // Every city's name on the goal card.
-        engine::Text* country = s.E().FindAll<Veloran::GoalScreen>().front()->CountryName.Get();
+        engine::ui::Text* country = s.E().FindAll<Veloran::GoalScreen>().front()->CountryName.Get();
         ASSERT_TRUE(country);
         for (const std::string& city : Cities()) {
             country->text = LocalizationManager::GetMessage(city);
@@ -270,7 +271,7 @@ TEST_P(LanguageTable, EveryLabelFitsItsBoxWithAGlyphForEveryCharacter) {
         s.Tap("NormalButton");
         s.driver->RunFor(0.8);
         s.Check("HUD");
-        engine::Text* name = Veloran::InGameUIManager::Instance()->CityName.Get();
+        engine::ui::Text* name = Veloran::InGameUIManager::Instance()->CityName.Get();
         ASSERT_TRUE(name);
         for (const std::string& city : Cities()) {
             name->text = LocalizationManager::GetMessage(city);

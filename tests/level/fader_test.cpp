@@ -22,13 +22,13 @@ class FaderTest : public ::testing::Test {
     FaderTest() {
         ScreenFader::OnCompleted = nullptr;
         engine::GameObject* canvas = world.engine.CreateObject("Overlay");
-        canvas->AddComponent<engine::Canvas>();
+        canvas->AddComponent<engine::ui::Canvas>();
         engine::GameObject* o = world.engine.CreateObject("Fader", canvas);
-        image = o->AddComponent<engine::Image>();
+        image = o->AddComponent<engine::ui::Image>();
         image->color = {0, 0, 0, 0};
         fader = o->AddComponent<ScreenFader>();
         for (int i = 0; i < 4; ++i) {
-            auto sprite = std::make_shared<engine::Sprite>();
+            auto sprite = std::make_shared<engine::render::Sprite>();
             sprite->name = fmt::format("cover{}", i);
             fader->FadeImages.push_back(sprite);
         }
@@ -48,7 +48,7 @@ class FaderTest : public ::testing::Test {
 
     DataFolder data;
     World world;
-    engine::Image* image = nullptr;
+    engine::ui::Image* image = nullptr;
     ScreenFader* fader = nullptr;
 };
 
@@ -113,10 +113,10 @@ class ToastTest : public ::testing::Test {
   protected:
     ToastTest() {
         engine::GameObject* pill = world.engine.CreateObject("Backdrop");
-        backdrop = pill->AddComponent<engine::Image>();
+        backdrop = pill->AddComponent<engine::ui::Image>();
         backdrop->color = {0.1f, 0.1f, 0.1f, 0.8f};
         engine::GameObject* o = world.engine.CreateObject("Toast");
-        text = o->AddComponent<engine::Text>();
+        text = o->AddComponent<engine::ui::Text>();
         toast = o->AddComponent<Toast>();
         toast->Wait = 1.0f;
         toast->Background = backdrop;
@@ -124,8 +124,8 @@ class ToastTest : public ::testing::Test {
     }
     DataFolder data;
     World world;
-    engine::Text* text = nullptr;
-    engine::Image* backdrop = nullptr;
+    engine::ui::Text* text = nullptr;
+    engine::ui::Image* backdrop = nullptr;
     Toast* toast = nullptr;
 };
 
@@ -181,15 +181,15 @@ TEST(FaderContentTest, PackagedTemplateBuildsTheCoverWithItsImages) {
     engine::GameObject* root = world.engine.Instantiate(*faderTemplate);
     ASSERT_NE(ScreenFader::Instance(), nullptr);
     EXPECT_EQ(ScreenFader::Instance()->Object().Root(), root);
-    ASSERT_NE(root->GetComponent<engine::Canvas>(), nullptr);
-    EXPECT_GE(root->GetComponent<engine::Canvas>()->sortingOrder, 1000);
+    ASSERT_NE(root->GetComponent<engine::ui::Canvas>(), nullptr);
+    EXPECT_GE(root->GetComponent<engine::ui::Canvas>()->sortingOrder, 1000);
     ScreenFader& fader = *ScreenFader::Instance();
     ASSERT_EQ(fader.FadeImages.size(), 4u);
     for (const auto& sprite : fader.FadeImages) {
         ASSERT_TRUE(sprite);
         EXPECT_FALSE(sprite->placeholder) << sprite->name;
     }
-    engine::Image* image = fader.FaderImage();
+    engine::ui::Image* image = fader.FaderImage();
     ASSERT_NE(image, nullptr);
     EXPECT_FALSE(image->raycastTarget) << "the cover never takes the player's touches";
     EXPECT_EQ(image->color.a, 0.0f);

@@ -21,6 +21,7 @@
 #include "engine/cloud/cloud.h"
 #include "engine/core/core.h"
 #include "engine/platform/platform.h"
+#include "engine/systems/systems.h"
 
 namespace level_test {
 
@@ -48,10 +49,10 @@ class DataFolder {
                fmt::format("veloran-level-{}-{}", static_cast<long>(::getpid()), counter++);
         fs::remove_all(path);
         fs::create_directories(path);
-        engine::Platform::SetDataFolder(path.string());
+        engine::platform::SetDataFolder(path.string());
     }
     ~DataFolder() {
-        engine::Platform::SetDataFolder("");
+        engine::platform::SetDataFolder("");
         std::error_code ec;
         fs::remove_all(path, ec);
     }
@@ -63,7 +64,7 @@ class DataFolder {
 
 /// The stored level states of "progress.ank" (or of another file name) in the data folder.
 inline std::optional<States> StoredStates(const std::string& name = "progress.ank") {
-    auto record = ViruVeveva::FileUtils::GameSaveFile::Load(engine::Platform::DataFolder(), name,
+    auto record = ViruVeveva::FileUtils::GameSaveFile::Load(engine::platform::DataFolder(), name,
                                                             Veloran::SavedData::SaveFileNames);
     if (!record) return std::nullopt;
     auto values = record->GetEnumValues(0);
@@ -74,14 +75,14 @@ inline std::optional<States> StoredStates(const std::string& name = "progress.an
 inline void StoreStates(const States& states, const std::string& name = "progress.ank") {
     using namespace ViruVeveva::FileUtils;
     ASSERT_TRUE(
-        GameSaveFile::Save(engine::Platform::DataFolder(), name,
+        GameSaveFile::Save(engine::platform::DataFolder(), name,
                            GameSaveArray({SaveValue(Veloran::SavedData::ToStoredValues(states))}),
                            Veloran::SavedData::SaveFileNames));
 }
 
 /// The value of a variable as stored in the cloud account folder ("" when absent).
 inline std::string AccountValue(const DataFolder& data, const std::string& name) {
-    auto text = engine::Platform::ReadFile((data.path / "cloud" / "variables.json").string());
+    auto text = engine::platform::ReadFile((data.path / "cloud" / "variables.json").string());
     if (!text) return "";
     const auto pos = text->find("\"" + name + "\"");
     if (pos == std::string::npos) return "";
@@ -102,11 +103,11 @@ class World {
             if (build) build(e, index);
             return true;
         });
+        engine::SystemOptions systems;
+        systems.cloud = std::make_unique<engine::cloud::FolderCloudSave>();
+        engine::AddSystems(engine, std::move(systems));
         cloud = &static_cast<engine::cloud::FolderCloudSave&>(
-            engine
-                .AddSystem<engine::cloud::CloudSystem>(
-                    std::make_unique<engine::cloud::FolderCloudSave>())
-                .Cloud());
+            engine.FindSystem<engine::cloud::CloudSystem>()->Cloud());
     }
 
     engine::Engine engine;

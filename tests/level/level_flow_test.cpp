@@ -50,7 +50,7 @@ TEST_F(LevelFlowTest, CreationReadsTheLevelAndTheSavedProgress) {
     EXPECT_TRUE(gm.CanFail());
     EXPECT_FALSE(gm.ChaosMode());
     EXPECT_TRUE(gm.GetCloudStatus()) << "a missing cloud choice means on";
-    EXPECT_EQ(engine::Preferences::GetInt("UsingCloud", -1), 1);
+    EXPECT_EQ(engine::platform::Preferences::GetInt("UsingCloud", -1), 1);
     EXPECT_EQ(world.engine.Time().targetFrameRate, 60);
     EXPECT_NE(ScreenFader::Instance(), nullptr);
     EXPECT_EQ(GameProgress::StarsReceived, (States{Z, Z, L, L, L}));
@@ -376,7 +376,6 @@ TEST(LevelRestartTest, ResultAndCloudChoiceSurviveARestartOfTheProgram) {
         world.driver.RunFor(2.0);
     }
     Veloran::ProcessState::Reset();
-    engine::Preferences::Reload();
     {
         LevelWorld world(6, Needed);
         world.engine.LoadSceneNow(1);
@@ -422,11 +421,11 @@ TEST(LevelCloudTest, SwitchingTheCloudOffSignsOutAndOnSignsInAndLoads) {
     GameManager& gm = world.Enter(Level1);
     gm.TurnOnOffCloud(false);
     EXPECT_FALSE(world.cloud->IsSignedIn());
-    EXPECT_EQ(engine::Preferences::GetInt("UsingCloud", -1), 0);
+    EXPECT_EQ(engine::platform::Preferences::GetInt("UsingCloud", -1), 0);
     gm.TurnOnOffCloud(true);
     EXPECT_TRUE(world.cloud->IsSignedIn());
     EXPECT_EQ(world.cloud->PendingLoads(), 1u);
-    EXPECT_EQ(engine::Preferences::GetInt("UsingCloud", -1), 1);
+    EXPECT_EQ(engine::platform::Preferences::GetInt("UsingCloud", -1), 1);
     Veloran::ProcessState::Reset();
 }
 

@@ -30,7 +30,7 @@ constexpr int Marks = 4;
 class HudWorld : public LevelWorld {
   public:
     HudWorld() : LevelWorld(6, Needed) {
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         normal = engine::anim::LoadController("Animations/TrafficLight.json");
         colourBlind = engine::anim::LoadController("Animations/TrafficLight_ColorBlind.json");
         build = [this, levelBuild = build](engine::Engine& e, int index) {
@@ -41,10 +41,11 @@ class HudWorld : public LevelWorld {
             gm->ColorBlind_TL_Controller = colourBlind;
 
             engine::GameObject* hudObject = e.CreateObject("HUD");
-            hudObject->AddComponent<engine::Canvas>();
+            hudObject->AddComponent<engine::ui::Canvas>();
             engine::GameObject* bar = e.CreateObject("Progress", hudObject);
             auto* barAnimator = bar->AddComponent<engine::anim::Animator>();
-            bar->AddComponent<engine::Image>()->fillMethod = engine::Image::FillMethod::Horizontal;
+            bar->AddComponent<engine::ui::Image>()->fillMethod =
+                engine::ui::Image::FillMethod::Horizontal;
             engine::GameObject* marks = e.CreateObject("Marks", hudObject);
             for (int i = 0; i < Marks; ++i)
                 e.CreateObject("Mark", marks)->AddComponent<engine::anim::Animator>();
@@ -112,7 +113,7 @@ TEST_F(LevelHudTest, AngryDriversAndAccidentsShareTheFailureMarks) {
     EXPECT_EQ(gm.LastResult()->Status, Status::Failure)
         << "a level short of its goal is never a success, whatever the number of marks";
     EXPECT_EQ(GameProgress::StarsReceived->at(1), Z);
-    EXPECT_FALSE(world.Hud().GetComponent<engine::Canvas>()->Enabled()) << "the HUD is hidden";
+    EXPECT_FALSE(world.Hud().GetComponent<engine::ui::Canvas>()->Enabled()) << "the HUD is hidden";
 }
 
 TEST_F(LevelHudTest, TutorialNeverFillsAMark) {

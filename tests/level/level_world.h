@@ -17,15 +17,15 @@ class FaderTemplate : public engine::Template {
   public:
     engine::GameObject* Build(engine::Engine& e, engine::GameObject* parent) const override {
         engine::GameObject* root = e.CreateObject("ScreenFader", parent);
-        root->AddComponent<engine::Canvas>()->sortingOrder = 1000;
+        root->AddComponent<engine::ui::Canvas>()->sortingOrder = 1000;
         engine::GameObject* cover = e.CreateObject("Fader", root);
-        cover->AddComponent<engine::RectTransform>()->Stretch();
-        auto* image = cover->AddComponent<engine::Image>();
+        cover->AddComponent<engine::ui::RectTransform>()->Stretch();
+        auto* image = cover->AddComponent<engine::ui::Image>();
         image->color = {0, 0, 0, 0};
         image->raycastTarget = false;
         auto* fader = cover->AddComponent<ViruVeveva::ScreenFader>();
         for (const char* name : {"White", "Purple", "Green", "Orange"}) {
-            auto sprite = std::make_shared<engine::Sprite>();
+            auto sprite = std::make_shared<engine::render::Sprite>();
             sprite->name = name;
             fader->FadeImages.push_back(sprite);
         }

@@ -239,7 +239,7 @@ TEST_F(ProgressTest, AFileOfAnotherKindGivesWayToTheBackup) {
         EXPECT_EQ(GameProgress::StarsReceived, rich);
         GameProgress::SetStar(4, 1, false);
         EXPECT_EQ(StoredStates("Backup_progress.ank"), rich);
-        EXPECT_EQ(engine::Platform::ReadFile(data.At("progress.ank.unreadable")),
+        EXPECT_EQ(engine::platform::ReadFile(data.At("progress.ank.unreadable")),
                   std::string(c.bytes.begin(), c.bytes.end()));
     }
 }

@@ -41,7 +41,7 @@ class Levels : public ::testing::TestWithParam<int> {
             ("veloran-levels-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
              "-" + std::to_string(GetParam()));
         fs::create_directories(dataDir);
-        engine::Platform::SetDataFolder(dataDir.string());
+        engine::platform::SetDataFolder(dataDir.string());
         veloran_boot::BootOptions o;
         o.contentRoot = VELORAN_CONTENT_DIR;
         o.display = veloran_boot::Display::None;
@@ -137,7 +137,7 @@ TEST_P(Levels, DoubleTapLightsAreMarked) {
             if (light->OnlyDoubleTapMode()) {
                 EXPECT_NEAR(engine::Mathf::DeltaAngle(badge->Rotation(), 0), 0, 0.01f)
                     << light->Object().Name() << " turned " << light->Object().Rotation();
-                const auto* sprite = badge->GetComponent<engine::SpriteRenderer>();
+                const auto* sprite = badge->GetComponent<engine::render::SpriteRenderer>();
                 ASSERT_NE(sprite, nullptr);
                 EXPECT_FALSE(sprite->sprite->placeholder);
                 EXPECT_EQ(sprite->color.a, 1.0f);
@@ -155,20 +155,20 @@ TEST_P(Levels, UprightScreensShowAndTakeEveryLight) {
     };
     for (Size size : {Size{390, 844}, Size{720, 1280}, Size{768, 1024}}) {
         SCOPED_TRACE(fmt::format("{}x{}", size.w, size.h));
-        engine::Screen::SetSize(size.w, size.h);
+        engine::render::Screen::SetSize(size.w, size.h);
         E().LoadSceneNow(GetParam());
         Frames(2);
         std::vector<Veloran::GoalScreen*> goals = E().FindAll<Veloran::GoalScreen>();
         ASSERT_EQ(goals.size(), 1u);
         goals[0]->StartGame();
         Frames(40);
-        engine::Camera* cam = engine::Camera::Main();
+        engine::render::Camera* cam = engine::render::Camera::Main();
         ASSERT_NE(cam, nullptr);
         EXPECT_NEAR(engine::Mathf::DeltaAngle(cam->Turn(), 90), 0, 0.01f);
         // The HUD's bar along the top: lights must show below it.
         float below = static_cast<float>(size.h);
-        for (engine::RectTransform* rt : E().FindAll<engine::RectTransform>())
-            if (engine::UIRect r; rt->Object().Name() == "TopBar" && rt->ScreenRect(r))
+        for (engine::ui::RectTransform* rt : E().FindAll<engine::ui::RectTransform>())
+            if (engine::ui::UIRect r; rt->Object().Name() == "TopBar" && rt->ScreenRect(r))
                 below = std::min(below, r.min.y);
         EXPECT_LT(below, size.h);
         const std::vector<Veloran::TrafficLight*> lights = E().FindAll<Veloran::TrafficLight>();
@@ -195,7 +195,7 @@ TEST_P(Levels, UprightScreensShowAndTakeEveryLight) {
             Frames(60);
         }
     }
-    engine::Screen::SetSize(1280, 720);
+    engine::render::Screen::SetSize(1280, 720);
 }
 
 TEST_P(Levels, StartedLevelSpawnsCarsWithoutErrors) {
@@ -224,10 +224,15 @@ class ContactProbe : public engine::Behaviour {
     void OnContactEnter(const engine::physics::Contact2D& c) override {
         lastContact = frame;
         lastOther = c.otherCollider ? c.otherCollider->Object().Name() : "?";
+        lastOtherLength = 0;
+        if (c.otherCollider)
+            if (auto* other = c.otherCollider->Object().GetComponent<Veloran::Cars>())
+                if (other->BodyCollider()) lastOtherLength = other->BodyCollider()->Size().x;
     }
     static inline int64_t frame = 0;
     int64_t lastContact = -1;
     std::string lastOther;
+    float lastOtherLength = 0;  // of the car it last touched (0: not a car)
 };
 
 // Whether a train, tram or plane (a kinematic body, which no wreck holds back) touches the
@@ -248,7 +253,8 @@ int64_t IntField(const ViruVeveva::GameEvent& ev, std::string_view key) {
 
 // A player who keeps every light green for a minute: cars cross freely and crash where lanes
 // meet. Each wreck comes to rest within about a car length of where it crashed (or of where its
-// last contact left it) and stays on the map; the other cars coast out through their end
+// last contact left it; the longer of its own and the striking car's, since a heavy car pushes
+// a small one further) and stays on the map; the other cars coast out through their end
 // areas, and each life of a car is counted at most once, whichever finish areas it crosses.
 TEST_P(Levels, AllLightsGreenForAMinute) {
     E().LoadSceneNow(GetParam());
@@ -289,7 +295,7 @@ TEST_P(Levels, AllLightsGreenForAMinute) {
 
     struct Wreck {
         engine::Vec2 anchor;  // where it crashed or where its last contact left it
-        float length = 1;
+        float length = 1;     // its own or a longer car's that struck it
         float worst = 0;
         int since = 0;  // frame of the crash
     };
@@ -304,7 +310,7 @@ TEST_P(Levels, AllLightsGreenForAMinute) {
         if (frame % 60 == 0)
             for (Veloran::TrafficLight* light : E().FindAll<Veloran::TrafficLight>())
                 if (!light->isGreen()) light->ToggleGreen();
-        engine::Camera* cam = engine::Camera::Main();
+        engine::render::Camera* cam = engine::render::Camera::Main();
         if (frame == holdEnds) {
             E().Input().QueuePointerUp(holdAt);
             nextHold = frame + 60;
@@ -342,6 +348,8 @@ TEST_P(Levels, AllLightsGreenForAMinute) {
                 it->second.anchor = at;
             }
             Wreck& w = it->second;
+            if (probe->lastContact >= frame - 1)
+                w.length = std::max(w.length, probe->lastOtherLength);
             w.worst = std::max(w.worst, engine::Vec2::Distance(at, w.anchor));
             EXPECT_LE(w.worst, 1.2f * w.length)
                 << o.Name() << " slid " << w.worst << " from where it came to rest; last contact "

@@ -8,6 +8,7 @@
 
 #include "Localization/LocalizationManager.h"
 #include "Process/ProcessState.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 
@@ -75,21 +76,22 @@ class LocalizationFiles : public testing::Test {
                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         fs::create_directories(root / "Localization");
-        engine::Resources::SetContentRoot(root.string());
+        engine::platform::Resources::SetContentRoot(root.string());
         engine::Log::SetStderr(false);
     }
     void TearDown() override {
         Veloran::ProcessState::Reset();
-        engine::Resources::SetContentRoot("");
-        engine::Locale::ClearOverride();
+        engine::platform::Resources::SetContentRoot("");
+        engine::platform::Locale::ClearOverride();
         engine::Log::SetStderr(true);
         fs::remove_all(root);
     }
     void Write(const std::string& code, const std::string& text) {
         std::ofstream(root / "Localization" / (code + ".txt"), std::ios::binary) << text;
     }
-    void Device(const char* locale) { ASSERT_TRUE(engine::Locale::SetOverride(locale)); }
+    void Device(const char* locale) { ASSERT_TRUE(engine::platform::Locale::SetOverride(locale)); }
 
+    engine::Engine engine;  // reads the tables from its content root
     fs::path root;
 };
 
@@ -265,17 +267,19 @@ class ShippedTables : public testing::Test {
   protected:
     void SetUp() override {
         Veloran::ProcessState::Reset();
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
     }
     void TearDown() override {
         Veloran::ProcessState::Reset();
-        engine::Resources::SetContentRoot("");
-        engine::Locale::ClearOverride();
+        engine::platform::Resources::SetContentRoot("");
+        engine::platform::Locale::ClearOverride();
     }
+    engine::Engine engine;  // reads the tables from its content root
 };
 
 TEST_F(ShippedTables, EveryLanguageIsWellFormedAndComplete) {
-    std::optional<std::string> englishText = engine::Resources::LoadText("Localization/en");
+    std::optional<std::string> englishText =
+        engine::platform::Resources::LoadText("Localization/en");
     ASSERT_TRUE(englishText);
     const Idiom english("en", *englishText);
     for (const std::string& key : GameKeys())
@@ -283,7 +287,8 @@ TEST_F(ShippedTables, EveryLanguageIsWellFormedAndComplete) {
 
     for (const std::string& code : LocalizationManager::validLanguages) {
         SCOPED_TRACE(code);
-        std::optional<std::string> text = engine::Resources::LoadText("Localization/" + code);
+        std::optional<std::string> text =
+            engine::platform::Resources::LoadText("Localization/" + code);
         ASSERT_TRUE(text) << "no table for " << code;
         EXPECT_TRUE(ValidUtf8(*text));
         EXPECT_EQ(text->find('\r'), std::string::npos) << "CRLF line ends";
@@ -324,7 +329,7 @@ TEST_F(ShippedTables, EveryLanguageIsWellFormedAndComplete) {
 TEST_F(ShippedTables, AllLanguagesLoadAndDeviceLanguageIsChosen) {
     engine::LogCapture log;
     engine::Log::SetStderr(false);
-    ASSERT_TRUE(engine::Locale::SetOverride("ru_RU"));
+    ASSERT_TRUE(engine::platform::Locale::SetOverride("ru_RU"));
     EXPECT_NE(LocalizationManager::GetMessage("SOUND ON"), "?");
     EXPECT_EQ(LocalizationManager::userLanguage, "ru");
     EXPECT_TRUE(

@@ -53,10 +53,9 @@ class MenuTest : public ::testing::Test {
               fmt::format("veloran-menu-{}-{}", static_cast<long>(::getpid()), counter++);
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
-        engine::Platform::SetDataFolder((dir / "data").string());
-        engine::Platform::ClearQuitRequest();
-        engine::Preferences::Reload();
-        engine::Locale::SetOverride("en_US");
+        engine::platform::SetDataFolder((dir / "data").string());
+        engine::platform::ClearQuitRequest();
+        engine::platform::Locale::SetOverride("en_US");
         Veloran::ProcessState::Reset();
 
         veloran_boot::BootOptions options;
@@ -84,7 +83,7 @@ class MenuTest : public ::testing::Test {
                 std::ofstream(res / "Data" / "LevelData" / fmt::format("Level{}.json", number))
                     << fmt::format(R"({{"Location": "City_{:02}", "CarNeeded": 5}})", k);
             }
-            engine::Resources::SetContentRoot(res.string());
+            engine::platform::Resources::SetContentRoot(res.string());
         }
         e.SetBuildList(build);
         driver = std::make_unique<engine::HeadlessDriver>(e, 60);
@@ -100,10 +99,10 @@ class MenuTest : public ::testing::Test {
         MenuRequests::RegisterLiveLevelSelect({}, {});
         driver.reset();
         game.reset();
-        engine::Resources::SetContentRoot("");
-        engine::Platform::SetDataFolder("");
-        engine::Platform::ClearQuitRequest();
-        engine::Locale::ClearOverride();
+        engine::platform::Resources::SetContentRoot("");
+        engine::platform::SetDataFolder("");
+        engine::platform::ClearQuitRequest();
+        engine::platform::Locale::ClearOverride();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -130,9 +129,9 @@ class MenuTest : public ::testing::Test {
     /// Taps the centre of a UI object.
     void TapUI(const engine::GameObject* o) {
         ASSERT_TRUE(o);
-        const auto* rt = o->GetComponent<engine::RectTransform>();
+        const auto* rt = o->GetComponent<engine::ui::RectTransform>();
         ASSERT_TRUE(rt);
-        engine::UIRect r;
+        engine::ui::UIRect r;
         ASSERT_TRUE(rt->ScreenRect(r)) << o->Name();
         driver->Tap(r.Center());
         Step(2);

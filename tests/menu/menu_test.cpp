@@ -27,7 +27,7 @@ class LogoTiming : public MenuTest, public ::testing::WithParamInterface<LogoCas
 TEST_P(LogoTiming, HoldsTheMenuUntilTheLogoTimeUnlessTheCloudIsOff) {
     Boot();
     if (GetParam().usingCloud >= 0)
-        engine::Preferences::SetInt("UsingCloud", GetParam().usingCloud);
+        engine::platform::Preferences::SetInt("UsingCloud", GetParam().usingCloud);
     E().LoadSceneNow(0);
     double switchedAt = -1;
     while (driver->Seconds() < 7.0 && switchedAt < 0) {
@@ -55,7 +55,7 @@ TEST_F(MenuTest, LogoFadesItsImageIn) {
     Step();
     engine::GameObject* loading = Obj("LogoCanvas/Loading");
     ASSERT_TRUE(loading);
-    auto* image = loading->GetComponent<engine::Image>();
+    auto* image = loading->GetComponent<engine::ui::Image>();
     EXPECT_TRUE(loading->ActiveSelf());
     EXPECT_LT(image->color.a, 0.2f);
     RunFor(1.2);
@@ -238,14 +238,14 @@ TEST_F(MenuTest, CloudButtonSwitchesTheChoiceAndItsFace) {
 
     TapUI(&s->CloudButtonOn->Object());
     EXPECT_FALSE(s->UsingCloud());
-    EXPECT_EQ(engine::Preferences::GetInt("UsingCloud", -1), 0);
+    EXPECT_EQ(engine::platform::Preferences::GetInt("UsingCloud", -1), 0);
     EXPECT_FALSE(s->CloudButtonOn->Object().ActiveSelf());
     EXPECT_TRUE(s->CloudButtonOff->Object().ActiveSelf());
     EXPECT_EQ(Count("Backward"), 1);
 
     TapUI(&s->CloudButtonOff->Object());
     EXPECT_TRUE(s->UsingCloud());
-    EXPECT_EQ(engine::Preferences::GetInt("UsingCloud", -1), 1);
+    EXPECT_EQ(engine::platform::Preferences::GetInt("UsingCloud", -1), 1);
     EXPECT_TRUE(s->CloudButtonOn->Object().ActiveSelf());
 
     // The choice is what the next opening reads.
@@ -277,7 +277,7 @@ TEST_F(MenuTest, PlayStartsTheSelectedLevelBehindTheFader) {
     OpenMenu();
     RunFor(3.0);
     TapUI(&Select()->PlayButton->Object());
-    EXPECT_FALSE(Obj("LevelSelectCanvas")->GetComponent<engine::GraphicRaycaster>()->Enabled());
+    EXPECT_FALSE(Obj("LevelSelectCanvas")->GetComponent<engine::ui::GraphicRaycaster>()->Enabled());
     RunFor(2.0);
     EXPECT_EQ(E().ActiveSceneIndex(), 2);
 }
@@ -292,7 +292,7 @@ TEST_F(MenuTest, PlayStartsTheTutorialUntilItIsFinishedThenOpensLevelSelect) {
     TapUI(Obj("MenuCanvas/MenuButtons/PlayButton"));
     EXPECT_FALSE(Select()->Object().ActiveSelf());
     EXPECT_EQ(Count("Forward"), 1);
-    EXPECT_FALSE(Obj("MenuCanvas")->GetComponent<engine::GraphicRaycaster>()->Enabled());
+    EXPECT_FALSE(Obj("MenuCanvas")->GetComponent<engine::ui::GraphicRaycaster>()->Enabled());
     RunFor(2.0);
     EXPECT_EQ(E().ActiveSceneIndex(), 2);
 
@@ -313,7 +313,7 @@ TEST_F(MenuTest, BackKeyTwiceQuitsAndTheToastTimesTheWindow) {
     auto* menu = Veloran::MainMenu::MainMenu::Instance();
     ASSERT_TRUE(menu);
     engine::GameObject* toast = Obj("ToastCanvas/Toast");
-    auto* text = toast->GetComponent<engine::Text>();
+    auto* text = toast->GetComponent<engine::ui::Text>();
 
     driver->Back();
     Step();
@@ -322,14 +322,14 @@ TEST_F(MenuTest, BackKeyTwiceQuitsAndTheToastTimesTheWindow) {
     EXPECT_GT(text->color.a, 0.5f) << "the toast shows";
     RunFor(2.2);  // past the toast's wait and fade
     EXPECT_FALSE(menu->ExitArmed());
-    EXPECT_FALSE(engine::Platform::QuitRequested());
+    EXPECT_FALSE(engine::platform::QuitRequested());
 
     driver->Back();
     Step(30);
     EXPECT_TRUE(menu->ExitArmed());
     driver->Back();
     Step();
-    EXPECT_TRUE(engine::Platform::QuitRequested());
+    EXPECT_TRUE(engine::platform::QuitRequested());
 }
 
 TEST_F(MenuTest, BackKeyInLevelSelectGoesHomeInsteadOfArmingQuit) {
@@ -345,7 +345,7 @@ TEST_F(MenuTest, BackKeyInLevelSelectGoesHomeInsteadOfArmingQuit) {
     EXPECT_FALSE(Select()->Visible) << "the back key pressed the home button";
     RunFor(1.0);
     EXPECT_FALSE(Select()->Object().ActiveSelf());
-    EXPECT_FALSE(engine::Platform::QuitRequested());
+    EXPECT_FALSE(engine::platform::QuitRequested());
 }
 
 TEST_F(MenuTest, SoundButtonMutesAndShowsTheStateByInteractable) {
@@ -353,7 +353,7 @@ TEST_F(MenuTest, SoundButtonMutesAndShowsTheStateByInteractable) {
     OpenMenu();
     RunFor(2.0);
     engine::GameObject* sound = Obj("MenuCanvas/MenuButtons/SoundButton");
-    auto* button = sound->GetComponent<engine::Button>();
+    auto* button = sound->GetComponent<engine::ui::Button>();
     const bool wasMuted = Veloran::SoundManager::Muted();
     EXPECT_EQ(button->interactable, !wasMuted);
     TapUI(sound);
@@ -388,7 +388,7 @@ TEST_F(MenuTest, TitleSpellsItselfOutOnceThenCyclesTheRoad) {
     EXPECT_TRUE(end->ActiveSelf());
     EXPECT_TRUE(Veloran::MainMenu::MainMenu_TitleAnimator::AnimationPlayed);
 
-    engine::SpriteRenderer* road = title->RoadRenderer.Get();
+    engine::render::SpriteRenderer* road = title->RoadRenderer.Get();
     EXPECT_FALSE(road->GetComponent<engine::anim::Animator>()->Enabled());
     EXPECT_EQ(road->sprite, title->RoadSprite);
     // The cycle began with the last word (0.9 s): halfway to the second colour at 2.4 s.

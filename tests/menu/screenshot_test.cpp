@@ -10,13 +10,13 @@ namespace menu_test {
 namespace {
 
 /// The colour at a screen point given from the bottom left, as the pointer reports it.
-engine::Color At(const engine::TextureData& img, float x, float y) {
+engine::Color At(const engine::render::TextureData& img, float x, float y) {
     return img.PixelAt(static_cast<int>(x), img.Height() - 1 - static_cast<int>(y));
 }
 
 engine::Vec2 CenterOf(const engine::GameObject* o) {
-    engine::UIRect r{};
-    const auto* rt = o ? o->GetComponent<engine::RectTransform>() : nullptr;
+    engine::ui::UIRect r{};
+    const auto* rt = o ? o->GetComponent<engine::ui::RectTransform>() : nullptr;
     if (rt) rt->ScreenRect(r);
     return r.Center();
 }
@@ -25,11 +25,11 @@ float Brightness(engine::Color c) {
     return (c.r + c.g + c.b) / 3;
 }
 
-void Save(const engine::TextureData& img, const char* name) {
+void Save(const engine::render::TextureData& img, const char* name) {
     if (!std::getenv("VELORAN_UPDATE_SCREENSHOTS")) return;
     const std::string path = std::string(VELORAN_DOCS_DIR) + "/screenshots/" + name;
     fs::create_directories(fs::path(path).parent_path());
-    EXPECT_TRUE(engine::SavePng(img, path));
+    EXPECT_TRUE(engine::render::SavePng(img, path));
 }
 
 TEST_F(MenuTest, ScreensDrawTheirArt) {
@@ -38,7 +38,7 @@ TEST_F(MenuTest, ScreensDrawTheirArt) {
                 LevelState::TwoStar, LevelState::Locked, LevelState::Locked, LevelState::Locked});
     OpenMenu();
     RunFor(2.5);  // the title has been spelled out
-    auto* renderer = E().FindSystem<engine::Renderer>();
+    auto* renderer = E().FindSystem<engine::render::Renderer>();
     ASSERT_TRUE(renderer);
     auto menu = renderer->CaptureFrame();
     ASSERT_TRUE(menu);
@@ -83,7 +83,7 @@ TEST_F(MenuTest, PortraitScreenShowsTheSameMenuInAColumn) {
     Boot(0, true, 720, 1280);
     OpenMenu();
     RunFor(2.5);
-    auto frame = E().FindSystem<engine::Renderer>()->CaptureFrame();
+    auto frame = E().FindSystem<engine::render::Renderer>()->CaptureFrame();
     ASSERT_TRUE(frame);
     const float w = static_cast<float>(frame->Width()), h = static_cast<float>(frame->Height());
     // Night sky at the top, the play button in the middle, pavement at the bottom.
@@ -116,8 +116,8 @@ TEST_F(MenuTest, UprightPhoneFitsTheLevelListInsideTheScreen) {
              {&lb->CityNameText->Object(), &lb->StarImageComponent->Object(),
               &lb->LockedImageComponent->Object()}) {
             if (!part->ActiveInHierarchy()) continue;
-            engine::UIRect r;
-            const auto* rt = part->GetComponent<engine::RectTransform>();
+            engine::ui::UIRect r;
+            const auto* rt = part->GetComponent<engine::ui::RectTransform>();
             ASSERT_TRUE(rt && rt->ScreenRect(r)) << part->Name();
             EXPECT_GE(r.min.x, margin) << lb->Object().Name() << "/" << part->Name();
             EXPECT_LE(r.max.x, 390 - margin) << lb->Object().Name() << "/" << part->Name();
@@ -125,11 +125,11 @@ TEST_F(MenuTest, UprightPhoneFitsTheLevelListInsideTheScreen) {
     }
     // A slow upward drag of 2.7 entries' height, as a finger does it, moves three entries on
     // (a list that moved slower than the finger would stop after two).
-    engine::SnapScroller* list = Select()->ScrollObject.Get();
+    engine::ui::SnapScroller* list = Select()->ScrollObject.Get();
     const int before = list->SelectedIndex();
-    engine::UIRect a, b;
-    ASSERT_TRUE(Select()->allButton[0]->GetComponent<engine::RectTransform>()->ScreenRect(a));
-    ASSERT_TRUE(Select()->allButton[1]->GetComponent<engine::RectTransform>()->ScreenRect(b));
+    engine::ui::UIRect a, b;
+    ASSERT_TRUE(Select()->allButton[0]->GetComponent<engine::ui::RectTransform>()->ScreenRect(a));
+    ASSERT_TRUE(Select()->allButton[1]->GetComponent<engine::ui::RectTransform>()->ScreenRect(b));
     const float step = std::fabs(a.Center().y - b.Center().y);
     engine::Vec2 at = CenterOf(&list->Object());
     E().Input().QueuePointerDown(at);
@@ -143,7 +143,7 @@ TEST_F(MenuTest, UprightPhoneFitsTheLevelListInsideTheScreen) {
     E().Input().QueuePointerUp(at);
     RunFor(1.5);
     EXPECT_EQ(list->SelectedIndex(), before + 3);
-    Save(*E().FindSystem<engine::Renderer>()->CaptureFrame(), "level_select_portrait.png");
+    Save(*E().FindSystem<engine::render::Renderer>()->CaptureFrame(), "level_select_portrait.png");
 }
 
 }  // namespace

@@ -111,23 +111,23 @@ TEST(CameraResizeTest, FitsTheSizeToTheScreenAspect) {
 TEST(CameraResizeTest, AppliesOnTheFirstFrameToItsCamera) {
     engine::Engine e;
     engine::HeadlessDriver d(e, 60);
-    engine::Screen::SetSize(2000, 1000);
+    engine::render::Screen::SetSize(2000, 1000);
     engine::GameObject* o = e.CreateObject("cam");
-    auto* cam = o->AddComponent<engine::Camera>();
+    auto* cam = o->AddComponent<engine::render::Camera>();
     cam->orthographicSize = 6;
     o->AddComponent<CameraResize>()->targetAspect = 1.5f;
     d.Step();
     EXPECT_FLOAT_EQ(cam->orthographicSize, 4.5f);
     d.Step();
     EXPECT_FLOAT_EQ(cam->orthographicSize, 4.5f) << "only once";
-    engine::Screen::SetSize(1280, 720);
+    engine::render::Screen::SetSize(1280, 720);
 }
 
 TEST(ClickOnBackPressTest, BackKeyClicksTheButtonOnlyWhileInteractable) {
     engine::Engine e;
     engine::HeadlessDriver d(e, 60);
     engine::GameObject* o = e.CreateObject("button");
-    auto* b = o->AddComponent<engine::Button>();
+    auto* b = o->AddComponent<engine::ui::Button>();
     o->AddComponent<ViruVeveva::UI::ClickOnBackPress>();
     int clicks = 0;
     b->AddClickListener([&] { ++clicks; });

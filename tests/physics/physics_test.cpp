@@ -42,7 +42,6 @@ class EventLog : public Component {
 class PhysicsTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(PhysicsSettings::Load(kSettings)); }
-    void TearDown() override { PhysicsSettings::ResetToDefaults(); }
 
     void Steps(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(0.02f);
@@ -73,6 +72,7 @@ class PhysicsTest : public ::testing::Test {
 
     std::vector<std::string> events;  // outlives the engine
     Engine engine;
+    PhysicsWorld& world = engine.AddSystem<PhysicsWorld>(engine);
 };
 
 // ---- which pairs report what ------------------------------------------------------------------
@@ -493,6 +493,8 @@ TEST_F(PhysicsTest, NoBox2DBodyOutlivesItsComponents) {
 std::vector<Vec2> RunCrowd() {
     std::vector<Vec2> out;
     Engine e;
+    e.AddSystem<PhysicsWorld>(e);
+    EXPECT_TRUE(PhysicsSettings::Load(kSettings));
     std::vector<GameObject*> cars;
     for (int i = 0; i < 30; ++i) {
         GameObject* o = e.CreateObject("c" + std::to_string(i));
@@ -511,7 +513,6 @@ std::vector<Vec2> RunCrowd() {
 }
 
 TEST(PhysicsDeterminism, SameInputsGiveTheSamePositionsAfterAThousandSteps) {
-    ASSERT_TRUE(PhysicsSettings::Load(kSettings));
     std::vector<Vec2> a = RunCrowd();
     std::vector<Vec2> b = RunCrowd();
     ASSERT_EQ(a.size(), b.size());

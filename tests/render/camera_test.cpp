@@ -4,6 +4,7 @@
 #include "engine/render/render.h"
 
 using namespace engine;
+using namespace engine::render;
 
 namespace {
 

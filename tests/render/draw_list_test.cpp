@@ -8,6 +8,7 @@
 #include "engine/render/render.h"
 
 using namespace engine;
+using namespace engine::render;
 
 namespace {
 
@@ -90,6 +91,7 @@ TEST(DrawList, OwnMaterialIsACopy) {
 }
 
 TEST(SpriteLibrary, UnknownAndBrokenSpritesGiveThePlaceholderWithOneLogLine) {
+    Engine engine;  // the sprites are kept by the engine
     LogCapture log;
     SpritePtr missing = SpriteLibrary::Get().Load("Sprites/does_not_exist");
     SpriteLibrary::Get().Load("Sprites/does_not_exist");
@@ -122,6 +124,7 @@ TEST(SpriteLibrary, UnknownAndBrokenSpritesGiveThePlaceholderWithOneLogLine) {
 }
 
 TEST(SpriteLibrary, SampleSpritesRasterizeWithCoverageWhereTheShapesAre) {
+    Engine engine;  // the sprites are kept by the engine
     LogCapture log;
     for (const char* name : {"Sprites/car_red", "Sprites/traffic_light", "Sprites/round_button",
                              "Sprites/white_square", "Sprites/star", "Sprites/road_arrow",
@@ -148,6 +151,7 @@ TEST(SpriteLibrary, SampleSpritesRasterizeWithCoverageWhereTheShapesAre) {
 // off to the side none of it: their edges lie beyond any pixel index (they used to overflow the
 // int conversion and paint nothing).
 TEST(SpriteLibrary, ShapesFarBeyondTheImageArePaintedWhereTheyCoverIt) {
+    Engine engine;  // the sprites are kept by the engine
     struct Case {
         const char* shape;
         float alpha;
@@ -173,6 +177,7 @@ TEST(SpriteLibrary, ShapesFarBeyondTheImageArePaintedWhereTheyCoverIt) {
 }
 
 TEST(SpriteLibrary, EveryPackagedSpriteLoads) {
+    Engine engine;  // the sprites are kept by the engine
     namespace fs = std::filesystem;
     fs::path root = fs::path(VELORAN_CONTENT_DIR) / "Sprites";
     LogCapture log;

@@ -4,6 +4,7 @@
 #include "engine/render/render.h"
 
 using namespace engine;
+using namespace engine::render;
 
 namespace {
 
@@ -65,6 +66,7 @@ TEST(Markup, ParseColorForms) {
 }
 
 TEST(TextRaster, MalformedMarkupLogsOnceAndStillDraws) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     LogCapture log;
     TextStyle style;
     style.sizePixels = 24;
@@ -75,6 +77,7 @@ TEST(TextRaster, MalformedMarkupLogsOnceAndStillDraws) {
 }
 
 TEST(TextRaster, MissingFontFallsBackWithOneLogLine) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     LogCapture log;
     TextStyle style;
     style.font = "No Such Font Family";
@@ -93,6 +96,7 @@ float CoveredShare(const TextureData& t) {
 }
 
 TEST(TextRaster, WrapsAtTheWidthAndColoursTheTaggedRun) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     TextStyle style;
     style.sizePixels = 20;
     style.color = Color::White();
@@ -120,6 +124,7 @@ TEST(TextRaster, WrapsAtTheWidthAndColoursTheTaggedRun) {
 }
 
 TEST(TextRaster, ArabicAndCjkUseFontsWithTheirGlyphs) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     TextStyle style;
     style.sizePixels = 32;
     LogCapture log;

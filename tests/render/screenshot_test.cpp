@@ -8,6 +8,8 @@
 #include "engine/ui/ui.h"
 
 using namespace engine;
+using namespace engine::render;
+using namespace engine::ui;
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include "ui_fixture.h"
 
 using namespace engine;
+using namespace engine::render;
+using namespace engine::ui;
 using ui_testing::UiFixture;
 
 namespace {

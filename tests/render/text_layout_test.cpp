@@ -6,6 +6,7 @@
 #include "engine/render/render.h"
 
 using namespace engine;
+using namespace engine::render;
 
 namespace {
 
@@ -34,6 +35,7 @@ int InkColumns(const TextureData& img, int row0, int row1, int& first, int& last
 }
 
 TEST(TextLayout, MixedScriptsFindAGlyphForEveryCharacter) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     struct Case {
         const char* language;
         const char* text;
@@ -64,6 +66,7 @@ TEST(TextLayout, MixedScriptsFindAGlyphForEveryCharacter) {
 }
 
 TEST(TextLayout, NumbersAndLatinReadLeftToRightInsideRightToLeftLines) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     Language lang("ar");
     TextLayout fraction = Lay("10 / 10");
     EXPECT_EQ(fraction.visualText, "10 / 10");
@@ -85,6 +88,7 @@ TEST(TextLayout, NumbersAndLatinReadLeftToRightInsideRightToLeftLines) {
 }
 
 TEST(TextLayout, RightToLeftTextTakesTheRightWhereTheLayoutIsStartAligned) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     // An Arabic name in an English interface: its line is right to left, so it sits right.
     TextLayout name = Lay("ميناء الفضة\nب", 32, TextAlign::MiddleLeft);
     EXPECT_TRUE(name.rightToLeft);
@@ -104,6 +108,7 @@ TEST(TextLayout, RightToLeftTextTakesTheRightWhereTheLayoutIsStartAligned) {
 }
 
 TEST(TextLayout, ChineseWrapsBetweenCharactersAndKeepsPunctuationOnTheLine) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     Language lang("zh");
     TextLayout one = Lay("点击信号灯一次，让一辆车通过。", 30);
     TextLayout wrapped = Lay("点击信号灯一次，让一辆车通过。", 30, TextAlign::UpperLeft, 200);
@@ -119,6 +124,7 @@ TEST(TextLayout, ChineseWrapsBetweenCharactersAndKeepsPunctuationOnTheLine) {
 }
 
 TEST(TextLayout, WrappedLinesComeOutAboutEquallyLong) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     // Each text is wrapped a little narrower than its one-line width: two lines, the break near
     // the middle, never a lone word or character on the second line.
     struct Case {
@@ -146,6 +152,7 @@ TEST(TextLayout, WrappedLinesComeOutAboutEquallyLong) {
 }
 
 TEST(TextLayout, PackagedFontListFallsBackInItsOwnOrder) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     const std::string latin = FindFontFile("Noto Sans"), arabic = FindFontFile("Noto Sans Arabic");
     ASSERT_FALSE(latin.empty());
     ASSERT_FALSE(arabic.empty());
@@ -163,6 +170,7 @@ TEST(TextLayout, PackagedFontListFallsBackInItsOwnOrder) {
 }
 
 TEST(TextLayout, UnchangedTextIsLaidOutOnce) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     TextLayout a = Lay("Cached label", 24), b = Lay("Cached label", 24);
     EXPECT_EQ(a.image, b.image);
     EXPECT_NE(Lay("Cached label", 25).image, a.image);

@@ -9,6 +9,8 @@
 namespace ui_testing {
 
 using namespace engine;
+using namespace engine::render;
+using namespace engine::ui;
 
 /// Writes the pointer callbacks it receives as "<name>.<event>" lines.
 class PointerLog : public Component {

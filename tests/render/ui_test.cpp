@@ -4,6 +4,8 @@
 #include "ui_fixture.h"
 
 using namespace engine;
+using namespace engine::render;
+using namespace engine::ui;
 using ui_testing::UiFixture;
 
 namespace {
@@ -198,6 +200,7 @@ TEST(UiPointer, ButtonTintFollowsState) {
 namespace {
 
 TEST(UiText, FittingShrinksToTheFloorThenWrapsAndNeverSpills) {
+    Engine engine;  // fonts and laid-out texts are kept by the engine
     const std::string label = "CONTINUE THE JOURNEY";
     TextStyle style;
     style.sizePixels = 40;

@@ -8,10 +8,14 @@
 
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
+#include "engine/systems/systems.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
 
 using namespace engine;
+using namespace engine::render;
+using namespace engine::ui;
+using namespace engine::window;
 
 namespace {
 
@@ -27,9 +31,11 @@ struct WindowFixture : ::testing::Test {
         o.height = 300;
         o.vsync = false;
         o.highDpi = false;
+        SystemOptions systems;
+        systems.display = SystemOptions::Display::Window;
+        AddSystems(e, std::move(systems));
         window = Window::Open(e, o);
         ASSERT_TRUE(window) << SDL_GetError();
-        e.AddSystem<UISystem>(e);
     }
     void TearDown() override {
         window.reset();
@@ -167,11 +173,14 @@ TEST(WindowPlacementStore, SizePlaceAndFullscreenComeBackNextRun) {
     const fs::path data =
         fs::temp_directory_path() / ("veloran-window-" + std::to_string(::getpid()));
     fs::create_directories(data);
-    Platform::SetDataFolder(data.string());
+    platform::SetDataFolder(data.string());
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     {
         Engine e;
+        SystemOptions systems;
+        systems.display = SystemOptions::Display::Window;
+        AddSystems(e, std::move(systems));
         WindowOptions o;
         o.width = 0;  // fit the display
         o.height = 0;
@@ -187,26 +196,25 @@ TEST(WindowPlacementStore, SizePlaceAndFullscreenComeBackNextRun) {
         EXPECT_EQ(fitted.width > fitted.height, usable.w >= usable.h);
         SaveWindowPlacement(*window);
     }
-    Preferences::Reload();  // the next run reads the file
+    Engine nextRun;  // the next run reads the file
     WindowOptions next;
     RestoreWindowPlacement(next, false, false);
     EXPECT_TRUE(next.hasPosition);
     EXPECT_GT(next.width, 0);
-    EXPECT_EQ(Preferences::GetInt("window.width"), next.width);
-    EXPECT_EQ(Preferences::GetInt("window.fullscreen", -1), 0);
+    EXPECT_EQ(platform::Preferences::GetInt("window.width"), next.width);
+    EXPECT_EQ(platform::Preferences::GetInt("window.fullscreen", -1), 0);
     // A size given on the command line wins over the remembered one.
     WindowOptions given;
     given.width = 333;
     RestoreWindowPlacement(given, true, false);
     EXPECT_EQ(given.width, 333);
     // A damaged entry is not used.
-    Preferences::SetInt("window.width", 3);
+    platform::Preferences::SetInt("window.width", 3);
     WindowOptions damaged;
     RestoreWindowPlacement(damaged, false, false);
     EXPECT_EQ(damaged.width, WindowOptions().width);
     EXPECT_TRUE(fs::exists(data / "prefs.json"));
-    Platform::SetDataFolder("");
-    Preferences::Reload();
+    platform::SetDataFolder("");
     std::error_code ec;
     fs::remove_all(data, ec);
 }

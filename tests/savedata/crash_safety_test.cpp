@@ -63,14 +63,14 @@ class CrashSafetyTest : public ::testing::Test {
         folder = base / fmt::format("veloran-crash-{}", static_cast<long>(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        engine::Platform::SetDataFolder(folder.string());
+        engine::platform::SetDataFolder(folder.string());
         GameProgress::StarsReceived.reset();
         engine::Log::SetStderr(false);  // hundreds of restores, each with its log lines
     }
     ~CrashSafetyTest() override {
         engine::Log::SetStderr(true);
         GameProgress::StarsReceived.reset();
-        engine::Platform::SetDataFolder("");
+        engine::platform::SetDataFolder("");
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
@@ -212,7 +212,7 @@ TEST_F(CrashSafetyTest, EveryKillLeavesTheProgressOfJustBeforeOrAfter) {
             if (name.rfind("progress.ank.unreadable", 0) == 0) {
                 keptDamage = true;
                 if (damage == Damage::Garbage) {
-                    EXPECT_EQ(engine::Platform::ReadFile(entry.path()), "not a saved graph")
+                    EXPECT_EQ(engine::platform::ReadFile(entry.path()), "not a saved graph")
                         << what;
                 }
                 fs::remove_all(entry.path());

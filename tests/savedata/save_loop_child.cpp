@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     if (argc != 2) return 2;
     ::alarm(60);  // never outlives a test that stopped waiting for it
     engine::Log::SetStderr(false);
-    engine::Platform::SetDataFolder(argv[1]);
+    engine::platform::SetDataFolder(argv[1]);
 
     Report("R");
     GameProgress::Load(save_loop::Slots, false);

@@ -9,6 +9,7 @@ namespace scenetest {
 namespace {
 
 using namespace engine::physics;
+using namespace engine::render;
 
 TEST(BuiltinComponents, LoadThroughFieldsAndSetters) {
     scene::RegisterBuiltinComponents();
@@ -23,6 +24,7 @@ TEST(BuiltinComponents, LoadThroughFieldsAndSetters) {
            {"type": "Spline", "Points": [[0, 0], [1, 0, 0], [2, 1]], "IsClosed": true}]}]})");
     scene::Content c(content.Root());
     Engine e;
+    e.AddSystem<PhysicsWorld>(e);
     scene::ProblemList problems;
     ASSERT_TRUE(c.LoadScene(e, "u.json", &problems));
     EXPECT_TRUE(problems.empty()) << Lines(problems);
@@ -53,6 +55,7 @@ TEST(BuiltinComponents, MissingSpriteIsReported) {
         {"type": "SpriteRenderer", "sprite": "Sprites/none"}]}]})");
     scene::Content c(content.Root());
     Engine e;
+    e.AddSystem<PhysicsWorld>(e);
     scene::ProblemList problems;
     ASSERT_TRUE(c.LoadScene(e, "s.json", &problems));
     EXPECT_EQ(Lines(problems),
@@ -70,13 +73,13 @@ TEST(BuiltinComponents, SpritesOutOfBoundsAreReportedAndLoadSafely) {
         {"name": "A", "components": [{"type": "SpriteRenderer", "sprite": "Art/huge"}]},
         {"name": "B", "components": [{"type": "SpriteRenderer", "sprite": "Art/float"}]},
         {"name": "C", "components": [{"type": "SpriteRenderer", "sprite": "Art/dense"}]}]})");
-    const std::string before = SpriteLibrary::Get().ContentRoot();
-    engine::Resources::SetContentRoot(content.Root());
-    scene::Content loader(content.Root());
     Engine e;
+    e.AddSystem<PhysicsWorld>(e);
+    engine::platform::Resources::SetContentRoot(
+        content.Root());  // this engine's loaders read from it
+    scene::Content loader(content.Root());
     scene::ProblemList problems;
     EXPECT_TRUE(loader.LoadScene(e, "s.json", &problems));
-    engine::Resources::SetContentRoot(before);
     const std::string lines = Lines(problems);
     for (const char* want : {"s.json: A: SpriteRenderer.sprite: Sprite asset \"Art/huge\": 'size' "
                              "[1000000, 1] is larger than "

@@ -13,6 +13,7 @@ class Unlisted : public Component {};
 TEST(CopyObject, CopiesEveryAuthoredFieldAndPointsInsideReferencesAtTheCopy) {
     scene::RegisterBuiltinComponents();
     Engine e;
+    e.AddSystem<PhysicsWorld>(e);
     GameObject* outside = e.CreateObject("Outside");
     Light* outsideLight = outside->AddComponent<Light>();
 
@@ -97,6 +98,7 @@ TEST(CopyObject, CopiesEveryAuthoredFieldAndPointsInsideReferencesAtTheCopy) {
 TEST(CopyObject, CallbacksRunOnceTheCopyIsComplete) {
     scene::RegisterBuiltinComponents();
     Engine e;
+    e.AddSystem<PhysicsWorld>(e);
     GameObject* root = e.CreateObject("Root");
     root->AddComponent<Marker>()->order = 5;
     GameObject* copy = scene::CopyObject(e, *root, nullptr);

@@ -32,6 +32,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
+#include "engine/systems/systems.h"
 #include "engine/ui/ui.h"
 
 namespace {
@@ -51,17 +52,19 @@ class Level {
         data = fs::temp_directory_path() /
                ("veloran-screens-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(data);
-        engine::Platform::SetDataFolder(data.string());
+        engine::platform::SetDataFolder(data.string());
         Veloran::ProcessState::Reset();
         if (prepare) prepare();
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::scene::RegisterBuiltinComponents();
+        engine::SystemOptions systems;
         if (render) {
-            e.AddSystem<engine::Renderer>(engine::CreateHeadlessBackend(w, h));
+            systems.display = engine::SystemOptions::Display::Backend;
+            systems.renderBackend = engine::render::CreateHeadlessBackend(w, h);
         } else {
-            engine::Screen::SetSize(w, h);
+            engine::render::Screen::SetSize(w, h);
         }
-        e.AddSystem<engine::UISystem>(e);
+        engine::AddSystems(e, std::move(systems));
         content = std::make_shared<engine::scene::Content>(VELORAN_CONTENT_DIR);
         level = std::make_shared<Veloran::LevelData>();
         level->Location = "City_02";
@@ -72,10 +75,11 @@ class Level {
         e.SetSceneLoader([this](engine::Engine& en, int, const std::string&) {
             engine::GameObject* cam = en.CreateObject("Main Camera");
             cam->SetTag("MainCamera");
-            cam->AddComponent<engine::Camera>()->backgroundColor = {0.2f, 0.5f, 0.3f, 1};
+            cam->AddComponent<engine::render::Camera>()->backgroundColor = {0.2f, 0.5f, 0.3f, 1};
             // A bright stripe on the playfield that the blur must smear.
             engine::GameObject* road = en.CreateObject("Road");
-            road->AddComponent<engine::SpriteRenderer>(engine::SpriteLibrary::Get().WhiteSquare());
+            road->AddComponent<engine::render::SpriteRenderer>(
+                engine::render::SpriteLibrary::Get().WhiteSquare());
             road->SetLocalScale({1.2f, 20, 1});
             auto* gm = en.CreateObject("GameManager")->AddComponent<Veloran::GameManager>();
             gm->levelData = level;
@@ -93,7 +97,7 @@ class Level {
     }
     ~Level() {
         Veloran::ScreenSounds::SetObserver({});
-        engine::Platform::SetDataFolder("");
+        engine::platform::SetDataFolder("");
         std::error_code ec;
         fs::remove_all(data, ec);
     }
@@ -108,7 +112,7 @@ class Level {
         if (under)
             stack.push_back(under);
         else
-            for (auto* c : e.FindAll<engine::Canvas>()) stack.push_back(&c->Object());
+            for (auto* c : e.FindAll<engine::ui::Canvas>()) stack.push_back(&c->Object());
         while (!stack.empty()) {
             engine::GameObject* o = stack.back();
             stack.pop_back();
@@ -119,8 +123,8 @@ class Level {
     }
     /// Centre of a UI object on screen.
     engine::Vec2 At(engine::GameObject* o) {
-        engine::UIRect r;
-        EXPECT_TRUE(o && o->GetComponent<engine::RectTransform>()->ScreenRect(r));
+        engine::ui::UIRect r;
+        EXPECT_TRUE(o && o->GetComponent<engine::ui::RectTransform>()->ScreenRect(r));
         return r.Center();
     }
     void Press(engine::GameObject* o) {
@@ -146,8 +150,8 @@ class Level {
     std::vector<std::pair<Event, double>> sounds;
 };
 
-engine::Canvas* HudCanvas() {
-    return Veloran::InGameUIManager::Instance()->GetComponent<engine::Canvas>();
+engine::ui::Canvas* HudCanvas() {
+    return Veloran::InGameUIManager::Instance()->GetComponent<engine::ui::Canvas>();
 }
 
 // ---- result classification ----------------------------------------------------------------
@@ -282,7 +286,7 @@ TEST(PauseMenuTest, PauseAndContinueSwitchMenuHudAndBlurAtOnce) {
     EXPECT_TRUE(menu->PauseMenuParent->ActiveSelf());
     EXPECT_FALSE(HudCanvas()->Enabled());
     EXPECT_FLOAT_EQ(menu->BlurStrength(), 3.0f);
-    EXPECT_EQ(l.Named("Title", menu->PauseMenuParent.Get())->GetComponent<engine::Text>()->text,
+    EXPECT_EQ(l.Named("Title", menu->PauseMenuParent.Get())->GetComponent<engine::ui::Text>()->text,
               LocalizationManager::GetMessage("PAUSED"));
 
     l.Press(l.Named("Continue", menu->PauseMenuParent.Get()));
@@ -480,11 +484,11 @@ TEST(MenuButtonTest, PlayButtonAccentOnlyWhileInteractableAndWithTheImageAlpha) 
     engine::Engine e;
     engine::HeadlessDriver d(e, 60);
     engine::GameObject* o = e.CreateObject("Button");
-    auto* image = o->AddComponent<engine::Image>();
-    auto* button = o->AddComponent<engine::Button>();
-    auto* label = e.CreateObject("Label", o)->AddComponent<engine::Text>();
+    auto* image = o->AddComponent<engine::ui::Image>();
+    auto* button = o->AddComponent<engine::ui::Button>();
+    auto* label = e.CreateObject("Label", o)->AddComponent<engine::ui::Text>();
     auto* pb = o->AddComponent<PlayButton>();
-    pb->text = engine::Ref<engine::Text>(label);
+    pb->text = engine::Ref<engine::ui::Text>(label);
     pb->negativeSpace = {0.2f, 0.4f, 0.6f, 1};
     image->color.a = 0.5f;
     d.Step();
@@ -509,11 +513,11 @@ TEST(MenuButtonTest, SpecialButtonColourRules) {
     const float g = SpecialButton::DarkGrey;
     auto make = [&](bool toggle) {
         engine::GameObject* o = e.CreateObject("Button");
-        o->AddComponent<engine::Image>();
-        auto* b = o->AddComponent<engine::Button>();
-        auto* label = e.CreateObject("Label", o)->AddComponent<engine::Text>();
+        o->AddComponent<engine::ui::Image>();
+        auto* b = o->AddComponent<engine::ui::Button>();
+        auto* label = e.CreateObject("Label", o)->AddComponent<engine::ui::Text>();
         auto* sb = o->AddComponent<SpecialButton>();
-        sb->text = engine::Ref<engine::Text>(label);
+        sb->text = engine::Ref<engine::ui::Text>(label);
         sb->toggle = toggle;
         return std::make_tuple(b, label, sb);
     };
@@ -548,20 +552,20 @@ TEST(MenuButtonTest, SpecialButtonColourRules) {
 
 // ---- screenshots ---------------------------------------------------------------------------
 
-engine::Color Pixel(const engine::TextureData& img, engine::Vec2 screen) {
+engine::Color Pixel(const engine::render::TextureData& img, engine::Vec2 screen) {
     return img.PixelAt(static_cast<int>(screen.x), img.Height() - 1 - static_cast<int>(screen.y));
 }
 
-void Save(const engine::TextureData& img, const std::string& name) {
+void Save(const engine::render::TextureData& img, const std::string& name) {
     if (const char* dir = std::getenv("VELORAN_SCREENSHOT_DIR"))
-        engine::SavePng(img, std::string(dir) + "/" + name + ".png");
+        engine::render::SavePng(img, std::string(dir) + "/" + name + ".png");
 }
 
 TEST(ScreenshotTest, GoalScreenOverABlurredPlayfield) {
     for (auto [w, h] : {std::pair{720, 1280}, std::pair{1280, 720}}) {
         Level l(true, w, h);
         l.d.Step(2);
-        auto* r = l.e.FindSystem<engine::Renderer>();
+        auto* r = l.e.FindSystem<engine::render::Renderer>();
         auto frame = r->CaptureFrame();
         ASSERT_TRUE(frame);
         Save(*frame, w < h ? "goal" : "goal_landscape");
@@ -598,11 +602,11 @@ TEST(ScreenshotTest, HudPauseAndEnd) {
     hud->IncreaseCross();
     hud->IncreaseCross();
     l.d.RunFor(0.5);
-    auto* r = l.e.FindSystem<engine::Renderer>();
+    auto* r = l.e.FindSystem<engine::render::Renderer>();
     auto frame = r->CaptureFrame();
     Save(*frame, "hud");
-    engine::UIRect bar;
-    hud->ProgressBar->GetComponent<engine::RectTransform>()->ScreenRect(bar);
+    engine::ui::UIRect bar;
+    hud->ProgressBar->GetComponent<engine::ui::RectTransform>()->ScreenRect(bar);
     engine::Color filled = Pixel(*frame, {bar.min.x + bar.Size().x * 0.3f, bar.Center().y});
     engine::Color empty = Pixel(*frame, {bar.min.x + bar.Size().x * 0.9f, bar.Center().y});
     EXPECT_GT(filled.g, 0.6f);
@@ -663,7 +667,7 @@ TEST(ScreenshotTest, EndScreenMarksShakeWhereTheyWereLaidOut) {
         EXPECT_LE(sideways, 10.0f);
         EXPECT_EQ(upDown, 0.0f);
         EXPECT_EQ(tick.LocalPosition(), place);
-        auto frame = l.e.FindSystem<engine::Renderer>()->CaptureFrame();
+        auto frame = l.e.FindSystem<engine::render::Renderer>()->CaptureFrame();
         ASSERT_TRUE(frame);
         Save(*frame, c.name);
     }

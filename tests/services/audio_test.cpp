@@ -30,7 +30,6 @@ struct AudioFixture : ::testing::Test {
     AudioSource* source = speaker->AddComponent<AudioSource>();
     std::vector<float> buffer;
 
-    void TearDown() override { AudioListener::SetVolume(1); }
     /// Mixes `frames` frames; answers the left sample of the last one.
     float MixLast(int frames) {
         buffer.assign(static_cast<size_t>(frames) * 2, 99.0f);
@@ -259,6 +258,7 @@ void WriteWav16(const std::string& path, const std::vector<int16_t>& samples, in
 }  // namespace
 
 TEST(AudioClip, LoadsWavFilesAsFloatAtTheirOwnRate) {
+    Engine engine;  // the clips are kept by the engine
     services_test::TempFolder dir;
     std::vector<int16_t> stereo(22050 * 2);
     for (size_t i = 0; i < stereo.size(); i += 2) stereo[i] = 16384, stereo[i + 1] = -16384;
@@ -278,6 +278,7 @@ TEST(AudioClip, LoadsWavFilesAsFloatAtTheirOwnRate) {
 }
 
 TEST(AudioRecipe, LengthComesFromTheRecipe) {
+    Engine engine;  // the clips are kept by the engine
     const struct {
         const char* what;
         const char* json;
@@ -306,6 +307,7 @@ TEST(AudioRecipe, LengthComesFromTheRecipe) {
 }
 
 TEST(AudioRecipe, ShapesTheSound) {
+    Engine engine;  // the clips are kept by the engine
     // A 1 kHz sine with a 0.1 s attack: quiet at the start, full by the middle.
     ClipRef c = AudioClip::Synthesize(
         R"({"layers": [{"freq": 1000, "duration": 0.5, "envelope": {"attack": 0.1, "release": 0}}]})",
@@ -336,6 +338,7 @@ TEST(AudioRecipe, ShapesTheSound) {
 }
 
 TEST(AudioRecipe, BrokenRecipesNameTheProblemAndGiveNoClip) {
+    Engine engine;  // the clips are kept by the engine
     const struct {
         const char* json;
         const char* fragment;
@@ -363,8 +366,8 @@ TEST(AudioRecipe, BrokenRecipesNameTheProblemAndGiveNoClip) {
 }
 
 TEST(AudioClips, RegistryLoadsShippedRecipesOnceAndReportsMissingOnce) {
-    Resources::SetContentRoot(VELORAN_CONTENT_DIR);
-    AudioClips::Clear();
+    Engine engine;  // the clips are kept by the engine
+    platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
     const struct {
         const char* path;
         double seconds;
@@ -387,6 +390,5 @@ TEST(AudioClips, RegistryLoadsShippedRecipesOnceAndReportsMissingOnce) {
     ClipRef mine = Constant(0.1f, 0.2);
     AudioClips::Put("Audio/no_such_sound", mine);
     EXPECT_EQ(AudioClips::Get("Audio/no_such_sound"), mine);
-    AudioClips::Clear();
-    Resources::SetContentRoot("");
+    platform::Resources::SetContentRoot("");
 }

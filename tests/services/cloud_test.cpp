@@ -182,14 +182,14 @@ TEST_F(CloudFixture, DamagedAccountIsKeptAsideAndTheAccountStartsEmpty) {
     Frame();
     EXPECT_EQ(loads, (std::vector<bool>{true, true}));
     EXPECT_EQ(cloud->Get("save"), "OneStar");
-    EXPECT_EQ(Platform::ReadFile(dir / "account/variables.json.damaged").value_or("?"), damaged[0]);
-    EXPECT_EQ(Platform::ReadFile(dir / "account/variables.json.damaged.2").value_or("?"),
+    EXPECT_EQ(platform::ReadFile(dir / "account/variables.json.damaged").value_or("?"), damaged[0]);
+    EXPECT_EQ(platform::ReadFile(dir / "account/variables.json.damaged.2").value_or("?"),
               damaged[1]);
 }
 
 TEST(CloudSystem, DefaultProviderKeepsTheAccountInTheDataFolder) {
     TempFolder dir;
-    Platform::SetDataFolder(dir.Str());
+    platform::SetDataFolder(dir.Str());
     {
         Engine e;
         auto& cloud = e.AddSystem<CloudSystem>().Cloud();
@@ -199,5 +199,5 @@ TEST(CloudSystem, DefaultProviderKeepsTheAccountInTheDataFolder) {
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "cloud/variables.json"));
     EXPECT_TRUE(std::filesystem::exists(dir / "cloud_session.json"));
-    Platform::SetDataFolder("");
+    platform::SetDataFolder("");
 }

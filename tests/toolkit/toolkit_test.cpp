@@ -206,6 +206,7 @@ namespace {
 
 TEST(QuickReference2D, TakesTheComponentsOfItsObjectOrNone) {
     engine::Engine e;
+    e.AddSystem<engine::physics::PhysicsWorld>(e);
     engine::GameObject* o = e.CreateObject("car");
     auto* body = o->AddComponent<engine::physics::Rigidbody2D>();
     auto* box = o->AddComponent<engine::physics::BoxCollider2D>();

@@ -27,10 +27,10 @@ class CarTemplate final : public engine::Template {
         engine::physics::SetLayerByName(*car, "CarCollisionLayer1");
         car->AddComponent<engine::physics::Rigidbody2D>(engine::physics::BodyType::Dynamic);
         car->AddComponent<engine::physics::BoxCollider2D>(size);
-        car->AddComponent<engine::SpriteRenderer>();
+        car->AddComponent<engine::render::SpriteRenderer>();
         engine::GameObject* icon = e.CreateObject("Status", car);
         icon->SetLocalScale({3, 3, 3});
-        icon->AddComponent<engine::SpriteRenderer>();
+        icon->AddComponent<engine::render::SpriteRenderer>();
         icon->AddComponent<engine::anim::Animator>(controller);
         car->AddComponent<Veloran::Cars>()->SetEnabled(false);
         return car;

@@ -23,7 +23,7 @@ class AuthoredCars : public TrafficScene {
     void SetUp() override {
         TrafficScene::SetUp();
         engine::scene::RegisterBuiltinComponents();
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         content = std::make_unique<engine::scene::Content>(VELORAN_CONTENT_DIR);
     }
     std::unique_ptr<engine::scene::Content> content;
@@ -55,7 +55,7 @@ TEST_F(AuthoredCars, TemplatesBuildDrivableCars) {
         EXPECT_EQ(c->BodySprite()->sortingOrder, Veloran::Constant::LayerOrder::Car_Road);
         ASSERT_NE(c->StatusAnimator(), nullptr);
         EXPECT_EQ(car->Child(0)->LocalScale(), Vec3(3, 3, 3));
-        EXPECT_EQ(car->Child(0)->GetComponent<engine::SpriteRenderer>()->sortingOrder,
+        EXPECT_EQ(car->Child(0)->GetComponent<engine::render::SpriteRenderer>()->sortingOrder,
                   Veloran::Constant::LayerOrder::Status_Road);
         EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
         e.Destroy(car);
@@ -76,7 +76,7 @@ TEST_F(AuthoredCars, StatusStateMachineHasEveryNameTheCodeUses) {
     EXPECT_EQ(layer.states.at(static_cast<size_t>(layer.defaultState)).name, "Null");
     // Every picture the icon shows exists.
     for (const std::string& sprite : controller->SpriteNames()) {
-        auto s = engine::SpriteLibrary::Get().Load("Sprites/Cars/" + sprite);
+        auto s = engine::render::SpriteLibrary::Get().Load("Sprites/Cars/" + sprite);
         EXPECT_FALSE(s->placeholder) << sprite;
     }
 }
@@ -86,11 +86,11 @@ TEST_F(AuthoredCars, StatusStateMachineHasEveryNameTheCodeUses) {
 // are each told apart at a glance, by colour and shape.
 TEST_F(AuthoredCars, StatusPicturesAreToldApartAtPhoneSize) {
     constexpr int kCell = 36, kStates = 6;
-    engine::Renderer& r =
-        e.AddSystem<engine::Renderer>(engine::CreateHeadlessBackend(kCell * kStates, kCell));
+    engine::render::Renderer& r = e.AddSystem<engine::render::Renderer>(
+        engine::render::CreateHeadlessBackend(kCell * kStates, kCell));
     GameObject* camObj = e.CreateObject("Main Camera");
     camObj->SetTag("MainCamera");
-    auto* cam = camObj->AddComponent<engine::Camera>();
+    auto* cam = camObj->AddComponent<engine::render::Camera>();
     cam->orthographicSize = kCell / 45.0f * 0.5f;
     cam->backgroundColor = engine::Color(0.25f, 0.26f, 0.28f, 1);  // asphalt
     camObj->SetPosition({(kStates - 1) * 0.5f * kCell / 45.0f, 0, -10});
@@ -127,7 +127,7 @@ TEST_F(AuthoredCars, StatusPicturesAreToldApartAtPhoneSize) {
     auto frame = r.CaptureFrame();
     ASSERT_TRUE(frame);
     if (const char* dir = std::getenv("VELORAN_SCREENSHOT_DIR"))
-        engine::SavePng(*frame, std::string(dir) + "/status_icons.png");
+        engine::render::SavePng(*frame, std::string(dir) + "/status_icons.png");
 
     auto difference = [&](int a, int b) {
         double sum = 0;
@@ -170,13 +170,13 @@ TEST_F(AuthoredCars, LevelOfAuthoredCarsSpawnsDrivesAndShowsItsIcons) {
     ASSERT_NE(car, nullptr);
     RunFor(1.0);
     EXPECT_GT(car->Object().Position().x, 2.0f);
-    EXPECT_EQ(car->Object().Child(0)->GetComponent<engine::SpriteRenderer>()->color.a, 0.0f)
+    EXPECT_EQ(car->Object().Child(0)->GetComponent<engine::render::SpriteRenderer>()->color.a, 0.0f)
         << "the Null state hides the icon";
     car->StartWaiting();
     car->ToggleQuickAngry(true);
     Step(2);
-    const engine::SpriteRenderer* icon =
-        car->Object().Child(0)->GetComponent<engine::SpriteRenderer>();
+    const engine::render::SpriteRenderer* icon =
+        car->Object().Child(0)->GetComponent<engine::render::SpriteRenderer>();
     ASSERT_NE(icon->sprite, nullptr);
     EXPECT_EQ(icon->sprite->name, "Sprites/Cars/Status_Waiting");
     EXPECT_GT(icon->color.a, 0.5f);

@@ -207,7 +207,7 @@ TEST_F(Driving, ChangeAreasMoveTheCarOntoTheBridgeAndBack) {
     Cars* car = lane.CreateCar();
     RunFor(1.5);  // over the first area
     EXPECT_EQ(car->BodySprite()->sortingOrder, Veloran::Constant::LayerOrder::Car_Bridge);
-    EXPECT_EQ(car->Object().Child(0)->GetComponent<engine::SpriteRenderer>()->sortingOrder,
+    EXPECT_EQ(car->Object().Child(0)->GetComponent<engine::render::SpriteRenderer>()->sortingOrder,
               Veloran::Constant::LayerOrder::Status_Bridge);
     EXPECT_EQ(car->Object().Layer(), engine::physics::NameToLayer("CarCollisionLayer2"));
     RunFor(2.0);  // over the second

@@ -14,7 +14,7 @@ class MarkTemplate final : public engine::Template {
     explicit MarkTemplate(std::string name_) : name(std::move(name_)) {}
     GameObject* Build(engine::Engine& e, GameObject* parent) const override {
         GameObject* o = e.CreateObject(name, parent);
-        o->AddComponent<engine::SpriteRenderer>();
+        o->AddComponent<engine::render::SpriteRenderer>();
         return o;
     }
     const std::string& Name() const override { return name; }
@@ -58,7 +58,7 @@ TEST_F(CarStatusScene, WaitingSignAfterTenSecondsAngerAfterAnotherNinePointNine)
     fxObj->SetActive(true);
     auto pulses = [&] {
         int n = 0;
-        for (engine::SpriteRenderer* sr : e.FindAll<engine::SpriteRenderer>(true))
+        for (engine::render::SpriteRenderer* sr : e.FindAll<engine::render::SpriteRenderer>(true))
             if (sr->Object().Name() == "PulseRed" && sr->Object().ActiveSelf()) ++n;
         return n;
     };
@@ -269,7 +269,7 @@ TEST_F(Crashes, HeldTouchClearsTheCrashedCarUnderIt) {
     GameObject* camObj = e.CreateObject("Main Camera");
     camObj->SetTag("MainCamera");
     camObj->SetPosition({0, 0, -10});
-    auto* cam = camObj->AddComponent<engine::Camera>();
+    auto* cam = camObj->AddComponent<engine::render::Camera>();
     cam->orthographicSize = 40;
     auto screenOf = [cam](const Cars& c) { return cam->WorldToScreen(c.Object().Position().XY()); };
     driver.PointerDown(screenOf(*a));

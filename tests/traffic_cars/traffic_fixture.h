@@ -103,11 +103,15 @@ class TrafficScene : public ::testing::Test {
                   ("veloran_traffic_" + std::to_string(::getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dataDir);
-        engine::Platform::SetDataFolder(dataDir.string());
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::SetDataFolder(dataDir.string());
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         engine::Log::SetStderr(false);
-        engine::physics::Physics(e);
+        // The systems of a level in their order, without the mixer: the probe counts one-shots
+        // by the sources that hold them, which only a mixer would end.
+        e.AddSystem<engine::physics::PhysicsWorld>(e);
+        e.AddSystem<engine::anim::AnimationSystem>();
+        e.AddSystem<engine::tween::TweenSystem>();
+        e.AddSystem<engine::pool::ObjectPool>();
         e.Random().Seed(7);
         audio.Install(e);
         main = std::make_shared<CarTemplate>("CarMain");

@@ -13,7 +13,7 @@ class Wrecks : public TrafficScene, public ::testing::WithParamInterface<const c
     void SetUp() override {
         TrafficScene::SetUp();
         engine::scene::RegisterBuiltinComponents();
-        engine::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
+        engine::platform::Resources::SetContentRoot(VELORAN_CONTENT_DIR);
         content = std::make_unique<engine::scene::Content>(VELORAN_CONTENT_DIR);
         EnterLevel(3);
         std::string error;
@@ -34,7 +34,7 @@ class Wrecks : public TrafficScene, public ::testing::WithParamInterface<const c
         GameObject* camObj = e.CreateObject("Main Camera");
         camObj->SetTag("MainCamera");
         camObj->SetPosition({0, 0, -10});
-        cam = camObj->AddComponent<engine::Camera>();
+        cam = camObj->AddComponent<engine::render::Camera>();
         cam->orthographicSize = 8;
     }
 
@@ -69,7 +69,7 @@ class Wrecks : public TrafficScene, public ::testing::WithParamInterface<const c
     }
 
     std::unique_ptr<engine::scene::Content> content;
-    engine::Camera* cam = nullptr;
+    engine::render::Camera* cam = nullptr;
     float liveAngularDrag = 0;  // the template's own
 };
 

@@ -144,22 +144,22 @@ TEST_F(PlayerInput, CarLayerCollidersWithoutACarGiveEmptyEntries) {
 }
 
 TEST_F(PlayerInput, PressOnAScreenButtonDoesNotReachTheLight) {
-    e.AddSystem<engine::UISystem>(e);
+    e.AddSystem<engine::ui::UISystem>(e);
     GameObject* canvas = e.CreateObject("Canvas");
-    canvas->AddComponent<engine::Canvas>();
-    canvas->AddComponent<engine::GraphicRaycaster>();
+    canvas->AddComponent<engine::ui::Canvas>();
+    canvas->AddComponent<engine::ui::GraphicRaycaster>();
     GameObject* button = e.CreateObject("PauseButton", canvas);
-    auto* rect = button->AddComponent<engine::RectTransform>();
+    auto* rect = button->AddComponent<engine::ui::RectTransform>();
     rect->anchorMin = {0, 0};
     rect->anchorMax = {0.5f, 1};
     rect->sizeDelta = {0, 0};
-    button->AddComponent<engine::Image>();
-    button->AddComponent<engine::Button>();
+    button->AddComponent<engine::ui::Image>();
+    button->AddComponent<engine::ui::Button>();
 
-    TrafficLight& underButton = Light(engine::Camera::Main()->ScreenToWorld(
-        {engine::Screen::Width() * 0.25f, engine::Screen::Height() * 0.5f}));
-    TrafficLight& free = Light(engine::Camera::Main()->ScreenToWorld(
-        {engine::Screen::Width() * 0.75f, engine::Screen::Height() * 0.5f}));
+    TrafficLight& underButton = Light(engine::render::Camera::Main()->ScreenToWorld(
+        {engine::render::Screen::Width() * 0.25f, engine::render::Screen::Height() * 0.5f}));
+    TrafficLight& free = Light(engine::render::Camera::Main()->ScreenToWorld(
+        {engine::render::Screen::Width() * 0.75f, engine::render::Screen::Height() * 0.5f}));
     StartPlaying();
     TapAt(underButton.Object().Position().XY());
     EXPECT_EQ(underButton.CurrentState(), State::Red);
@@ -171,9 +171,9 @@ TEST_F(PlayerInput, WithoutACameraATapHitsNothing) {
     TrafficLight& light = Light({0, 0});
     StartPlaying();
     const Vec2 screen = Screen({0, 0});
-    e.Destroy(&engine::Camera::Main()->Object());
+    e.Destroy(&engine::render::Camera::Main()->Object());
     Step();
-    ASSERT_EQ(engine::Camera::Main(), nullptr);
+    ASSERT_EQ(engine::render::Camera::Main(), nullptr);
     engine::LogCapture log;
     driver.Tap(screen);
     Step(2);

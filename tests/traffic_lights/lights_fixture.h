@@ -43,7 +43,7 @@ class LightScene : public traffic_test::TrafficScene {
         MakeManager();
         GameObject* cam = e.CreateObject("Main Camera");
         cam->SetTag("MainCamera");
-        cam->AddComponent<engine::Camera>()->orthographicSize = 5;
+        cam->AddComponent<engine::render::Camera>()->orthographicSize = 5;
         GameObject* audio = e.CreateObject("SoundManager", nullptr, false);
         sound = audio->AddComponent<Veloran::SoundManager>();
         sound->TrafficLight_Red = red;
@@ -77,7 +77,7 @@ class LightScene : public traffic_test::TrafficScene {
         light->AddComponent<engine::physics::CircleCollider2D>(tapRadius)->SetIsTrigger(true);
         auto* tl = light->AddComponent<TrafficLight>();
         GameObject* picture = e.CreateObject("Picture", light);
-        picture->AddComponent<engine::SpriteRenderer>();
+        picture->AddComponent<engine::render::SpriteRenderer>();
         tl->Light = picture->AddComponent<engine::anim::Animator>(
             engine::anim::LoadController("Animations/TrafficLight.json"));
         GameObject* wave = e.CreateObject("Wave", light);
@@ -109,7 +109,7 @@ class LightScene : public traffic_test::TrafficScene {
         return *tl;
     }
 
-    Vec2 Screen(Vec2 world) { return engine::Camera::Main()->WorldToScreen(world); }
+    Vec2 Screen(Vec2 world) { return engine::render::Camera::Main()->WorldToScreen(world); }
     /// Pointer down over a world point for one frame, up the next.
     void TapAt(Vec2 world) {
         driver.Tap(Screen(world));

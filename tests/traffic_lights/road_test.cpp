@@ -29,13 +29,14 @@ class ShadowCarTemplate final : public engine::Template {
         engine::physics::SetLayerByName(*car, "CarCollisionLayer1");
         car->AddComponent<engine::physics::Rigidbody2D>(engine::physics::BodyType::Dynamic);
         car->AddComponent<engine::physics::BoxCollider2D>(Vec2(1.0f, 0.5f));
-        car->AddComponent<engine::SpriteRenderer>()->sortingOrder = 6;
+        car->AddComponent<engine::render::SpriteRenderer>()->sortingOrder = 6;
         GameObject* icon = e.CreateObject("Status", car);
-        icon->AddComponent<engine::SpriteRenderer>()->sortingOrder = 7;
+        icon->AddComponent<engine::render::SpriteRenderer>()->sortingOrder = 7;
         icon->AddComponent<engine::anim::Animator>(
             engine::anim::LoadController("Animations/CarStatus.json"));
         GameObject* shadow = e.CreateObject("Shadow", car);
-        shadow->AddComponent<engine::MeshRenderer>()->sharedMaterial = Shadow::DefaultMaterial();
+        shadow->AddComponent<engine::render::MeshRenderer>()->sharedMaterial =
+            Shadow::DefaultMaterial();
         shadow->AddComponent<Shadow>();
         car->AddComponent<Cars>()->SetEnabled(false);
         return car;
@@ -89,8 +90,9 @@ TEST_F(RoadLevels, ChangeAreasMoveACarOntoTheBridgeAndBack) {
     Cars* car = lane.CreateCar();
     ASSERT_TRUE(car);
     Step(2);
-    engine::MeshRenderer* shadow = car->Object().GetComponentInChildren<engine::MeshRenderer>();
-    auto* icon = car->Object().Child(0)->GetComponent<engine::SpriteRenderer>();
+    engine::render::MeshRenderer* shadow =
+        car->Object().GetComponentInChildren<engine::render::MeshRenderer>();
+    auto* icon = car->Object().Child(0)->GetComponent<engine::render::SpriteRenderer>();
     ASSERT_TRUE(shadow && icon);
     EXPECT_EQ(shadow->sortingOrder, 5) << "one below the body until the first area";
 
@@ -167,19 +169,19 @@ TEST_F(RoadLevels, DrawOrdersByKindAndTheWaveUnderItsPreviousSibling) {
     };
     for (const Case& c : cases) {
         GameObject* o = e.CreateObject("Sprite", parent, false);
-        o->AddComponent<engine::SpriteRenderer>()->sortingOrder = 99;
+        o->AddComponent<engine::render::SpriteRenderer>()->sortingOrder = 99;
         o->AddComponent<SetLayerOrder>()->type = c.type;
         o->SetActive(true);
-        EXPECT_EQ(o->GetComponent<engine::SpriteRenderer>()->sortingOrder, c.order)
+        EXPECT_EQ(o->GetComponent<engine::render::SpriteRenderer>()->sortingOrder, c.order)
             << static_cast<int>(c.type);
     }
     // A wave without a sprite before it keeps its order and says why.
     engine::LogCapture log;
     GameObject* lone = e.CreateObject("Wave", e.CreateObject("Empty"), false);
-    lone->AddComponent<engine::SpriteRenderer>()->sortingOrder = 4;
+    lone->AddComponent<engine::render::SpriteRenderer>()->sortingOrder = 4;
     lone->AddComponent<SetLayerOrder>()->type = SetLayerOrder::SpriteType::TrafficLight_Wave;
     lone->SetActive(true);
-    EXPECT_EQ(lone->GetComponent<engine::SpriteRenderer>()->sortingOrder, 4);
+    EXPECT_EQ(lone->GetComponent<engine::render::SpriteRenderer>()->sortingOrder, 4);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
 }
 
@@ -193,10 +195,10 @@ class Shadows : public LightScene {
         body->SetPosition(Vec3(at));
         body->SetRotation(heading);
         body->AddComponent<engine::physics::BoxCollider2D>(size)->SetIsTrigger(true);
-        body->AddComponent<engine::SpriteRenderer>()->sortingOrder = 6;
+        body->AddComponent<engine::render::SpriteRenderer>()->sortingOrder = 6;
         GameObject* s = e.CreateObject("Shadow", body);
         s->SetLocalPosition({0.3f, 0.2f, 0});
-        s->AddComponent<engine::MeshRenderer>()->sharedMaterial = Shadow::DefaultMaterial();
+        s->AddComponent<engine::render::MeshRenderer>()->sharedMaterial = Shadow::DefaultMaterial();
         Shadow* shadow = s->AddComponent<Shadow>();
         Step();
         return *shadow;
@@ -208,7 +210,7 @@ class Shadows : public LightScene {
 
 TEST_F(Shadows, SetUpGivesAQuadWithItsOwnFadedMaterial) {
     Shadow& s = Body({0, 0}, 0);
-    engine::MeshRenderer* r = s.meshRenderer();
+    engine::render::MeshRenderer* r = s.meshRenderer();
     EXPECT_EQ(s.Object().LocalPosition(), Vec3(0, 0, 0));
     EXPECT_EQ(r->triangles, (std::vector<int>{0, 2, 1, 2, 3, 1}));
     EXPECT_EQ(r->uvs, (std::vector<Vec2>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
@@ -285,7 +287,7 @@ TEST_F(Shadows, WithoutABoxOnTheParentItTurnsItselfOff) {
     engine::LogCapture log;
     GameObject* body = e.CreateObject("Bare");
     GameObject* so = e.CreateObject("Shadow", body);
-    so->AddComponent<engine::MeshRenderer>();
+    so->AddComponent<engine::render::MeshRenderer>();
     so->AddComponent<Shadow>();
     Step(3);
     EXPECT_FALSE(so->ActiveSelf());

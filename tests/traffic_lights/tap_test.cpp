@@ -144,7 +144,7 @@ TEST_F(LightTaps, TapTimingTable) {
 TEST_F(LightTaps, YellowIsOpenButNotGreenAndThePictureFollowsTheState) {
     TrafficLight& light = Light({0, 3});
     Step();
-    auto* picture = light.Light->Object().GetComponent<engine::SpriteRenderer>();
+    auto* picture = light.Light->Object().GetComponent<engine::render::SpriteRenderer>();
     EXPECT_EQ(light.CurrentState(), State::Red);
     EXPECT_EQ(picture->sprite->name, "Sprites/TrafficLight/TrafficLight_Red");
     EXPECT_FALSE(picture->sprite->placeholder);
@@ -165,7 +165,7 @@ TEST_F(LightTaps, PictureAssignedAfterCreationStillShowsTheState) {
     GameObject* o = e.CreateObject("Late light");
     auto* light = o->AddComponent<TrafficLight>();
     GameObject* picture = e.CreateObject("Picture", o);
-    auto* sprite = picture->AddComponent<engine::SpriteRenderer>();
+    auto* sprite = picture->AddComponent<engine::render::SpriteRenderer>();
     light->Light = picture->AddComponent<engine::anim::Animator>(
         engine::anim::LoadController("Animations/TrafficLight.json"));
     Step();
@@ -236,7 +236,7 @@ TEST_F(LightTaps, ColourBlindSwapKeepsStateAndTimeAndShowsTheShapeSet) {
     EXPECT_EQ(light.CurrentState(), State::Yellow);
     EXPECT_TRUE(light.IsArmed()) << "the light's own state is untouched";
     Step();
-    auto* picture = light.Light->Object().GetComponent<engine::SpriteRenderer>();
+    auto* picture = light.Light->Object().GetComponent<engine::render::SpriteRenderer>();
     EXPECT_EQ(picture->sprite->name, "Sprites/TrafficLight/TrafficLight_Yellow_CB");
     EXPECT_FALSE(picture->sprite->placeholder);
 
@@ -260,7 +260,8 @@ TEST_F(LightTaps, ColourBlindPicturesDifferInShapeNotOnlyInColour) {
     // Each colour-blind picture, reduced to "lit or not" per pixel (bright and saturated or
     // white), must differ from the others: the lit lamp's shape and place tell them apart.
     auto litMask = [](const char* name) {
-        auto s = engine::SpriteLibrary::Get().Load(std::string("Sprites/TrafficLight/") + name);
+        auto s =
+            engine::render::SpriteLibrary::Get().Load(std::string("Sprites/TrafficLight/") + name);
         EXPECT_FALSE(s->placeholder) << name;
         std::vector<bool> mask;
         const auto& t = *s->texture;
@@ -291,8 +292,10 @@ TEST_F(LightTaps, TemplateLightStopsTheLaneAndOneTapLetsOneCarThrough) {
     TrafficLight& light = TemplateLight({8, 0});
     Path& lane = ChildLane({0, 0}, Vec2(1, 0), {.probe = false, .length = 30, .controlled = true});
     Step();
-    EXPECT_EQ(light.Light->Object().GetComponent<engine::SpriteRenderer>()->sortingOrder, 10);
-    EXPECT_EQ(light.ActiveWave->Object().GetComponent<engine::SpriteRenderer>()->sortingOrder, 9);
+    EXPECT_EQ(light.Light->Object().GetComponent<engine::render::SpriteRenderer>()->sortingOrder,
+              10);
+    EXPECT_EQ(
+        light.ActiveWave->Object().GetComponent<engine::render::SpriteRenderer>()->sortingOrder, 9);
     StartPlaying();
     Cars* first = lane.CreateCar();
     RunFor(1.5);

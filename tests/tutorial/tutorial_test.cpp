@@ -46,7 +46,7 @@ class TutorialLevel : public ::testing::Test {
         dataDir = fs::temp_directory_path() / ("veloran-tutorial-" + std::to_string(::getpid()) +
                                                "-" + std::to_string(counter++));
         fs::create_directories(dataDir);
-        engine::Platform::SetDataFolder(dataDir.string());
+        engine::platform::SetDataFolder(dataDir.string());
         veloran_boot::BootOptions o;
         o.contentRoot = VELORAN_CONTENT_DIR;
         o.display = veloran_boot::Display::None;
@@ -63,7 +63,7 @@ class TutorialLevel : public ::testing::Test {
         game.reset();
         // The music slots outlive a scene by design; a finished level leaves one set.
         Veloran::ProcessState::Reset();
-        engine::Platform::SetDataFolder("");
+        engine::platform::SetDataFolder("");
         std::error_code ec;
         fs::remove_all(dataDir, ec);
     }
@@ -97,7 +97,7 @@ class TutorialLevel : public ::testing::Test {
     }
     TrafficLight& Light() { return *manager->Light; }
     engine::Vec2 ScreenOf(engine::Vec2 world) {
-        engine::Camera* cam = engine::Camera::Main();
+        engine::render::Camera* cam = engine::render::Camera::Main();
         EXPECT_TRUE(cam);
         return cam ? cam->WorldToScreen(world) : world;
     }
@@ -366,7 +366,8 @@ TEST_F(TutorialLevel, APersonReactingLateFinishesTheTutorialAndPlaysOn) {
     Seconds(1.0);
     EXPECT_TRUE(message->ActiveSelf());
     EXPECT_FLOAT_EQ(manager->endMessageShort->color.a, 1.0f);
-    for (engine::Image* image : manager->AllDiamonds->GetComponentsInChildren<engine::Image>())
+    for (engine::ui::Image* image :
+         manager->AllDiamonds->GetComponentsInChildren<engine::ui::Image>())
         EXPECT_FLOAT_EQ(image->color.a, 0.0f) << image->Object().Name();
     ASSERT_TRUE(RunUntil([&] { return !message->ActiveSelf(); }, 6.0));
     ASSERT_TRUE(RunUntil([&] { return tipShown(6) && !manager->PathA->IsControlled(); }, 4.0));
@@ -480,16 +481,16 @@ TEST_F(TutorialLevel, BubbleWidensWithTheTextAndCountsCharactersNotBytes) {
 
 TEST_F(TutorialLevel, TipBubbleHoldsItsTextInEveryScript) {
     TutorialTips& tips = *manager->localizedTutorial;
-    engine::UISystem* ui = E().FindSystem<engine::UISystem>();
+    engine::ui::UISystem* ui = E().FindSystem<engine::ui::UISystem>();
     ASSERT_TRUE(ui);
-    engine::Renderer camera(
-        engine::CreateHeadlessBackend(engine::Screen::Width(), engine::Screen::Height()));
+    engine::render::Renderer camera(engine::render::CreateHeadlessBackend(
+        engine::render::Screen::Width(), engine::render::Screen::Height()));
     camera.AddDrawSource(ui);
     (void)LocalizationManager::GetMessage("TUT_1A");
     const std::string language = LocalizationManager::userLanguage;
     for (const std::string lang : {"en", "zh", "ja", "ko", "ru", "ar"}) {
         LocalizationManager::userLanguage = lang;
-        engine::SetTextLanguage(lang);
+        engine::render::SetTextLanguage(lang);
         bool grew = false;
         for (int i = 0; i < 7; ++i) {
             size_t chars = 0;
@@ -497,7 +498,7 @@ TEST_F(TutorialLevel, TipBubbleHoldsItsTextInEveryScript) {
             tips.SetMessage(i);
             tips.message->color.a = 1;
             camera.CaptureFrame();
-            engine::UIRect ink;
+            engine::ui::UIRect ink;
             ASSERT_TRUE(tips.message->DrawnInk(ink)) << lang << " " << i;
             const float scale = tips.Object().LocalScale().x;
             const engine::Vec2 at = tips.Object().Position().XY();
@@ -515,7 +516,7 @@ TEST_F(TutorialLevel, TipBubbleHoldsItsTextInEveryScript) {
         }
     }
     LocalizationManager::userLanguage = language;
-    engine::SetTextLanguage(language);
+    engine::render::SetTextLanguage(language);
     camera.RemoveDrawSource(ui);
 }
 

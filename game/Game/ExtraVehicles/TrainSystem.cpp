@@ -18,7 +18,7 @@ constexpr const char* LightSpriteFolder = "Sprites/Vehicles/";
 
 void TrainSystem::NameLightSprites(engine::anim::Animator* light) {
     if (!light) return;
-    if (auto* sprite = light->Object().GetComponent<engine::SpriteRenderer>())
+    if (auto* sprite = light->Object().GetComponent<engine::render::SpriteRenderer>())
         sprite->spriteFolder = LightSpriteFolder;
 }
 

@@ -38,11 +38,11 @@ void GameManager::OnCreate() {
     Init();
     engine::Engine::Current().Time().targetFrameRate = 60;
 
-    if (engine::Preferences::HasKey(UsingCloudKey)) {
-        _usingCloud = engine::Preferences::GetInt(UsingCloudKey, 1) != 0;
+    if (engine::platform::Preferences::HasKey(UsingCloudKey)) {
+        _usingCloud = engine::platform::Preferences::GetInt(UsingCloudKey, 1) != 0;
     } else {
         _usingCloud = true;
-        engine::Preferences::SetInt(UsingCloudKey, 1);
+        engine::platform::Preferences::SetInt(UsingCloudKey, 1);
     }
 
     if (levelData) {
@@ -154,7 +154,7 @@ void GameManager::OnCarFinish(Cars& car) {
 void GameManager::OnCarHit() {
     ViruVeveva::GameEvents::Emit("game", "OnCarHit");
     // A short buzz on phones that have one.
-    engine::Platform::Vibrate(60);
+    engine::platform::Vibrate(60);
     if (!canFail || !levelActive) return;
     ++_collision;
     if (ILevelHud* hud = LevelHud()) hud->IncreaseCross();

@@ -23,7 +23,8 @@ namespace {
 /// every map so that nothing is hit.
 engine::Vec2 TouchPoint() {
     const engine::Vec2 screen = engine::Engine::Current().Input().PointerPosition();
-    if (const engine::Camera* cam = engine::Camera::Main()) return cam->ScreenToWorld(screen);
+    if (const engine::render::Camera* cam = engine::render::Camera::Main())
+        return cam->ScreenToWorld(screen);
     static bool reported = false;
     if (!reported) {
         reported = true;
@@ -58,7 +59,7 @@ void GameManager::ManageInput() {
     const engine::Input& input = engine::Engine::Current().Input();
     if (input.PointerDown()) {
         // A press that lands on a button of a screen belongs to that screen.
-        if (engine::IsPointerOverUI()) return;
+        if (engine::ui::IsPointerOverUI()) return;
         if (TrafficLight* light = RaycastTrafficLight()) light->OnTapDown();
         return;
     }

@@ -31,7 +31,7 @@ void GameManager::TurnOnOffCloud(bool usingCloud) {
         }
     }
     _usingCloud = usingCloud;
-    engine::Preferences::SetInt("UsingCloud", usingCloud ? 1 : 0);
+    engine::platform::Preferences::SetInt("UsingCloud", usingCloud ? 1 : 0);
 }
 
 void GameManager::Cloud_OnCloudLoadComplete(bool success) {

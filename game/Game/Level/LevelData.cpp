@@ -132,7 +132,7 @@ std::shared_ptr<LevelData> LevelData::Load(engine::scene::Content& content, std:
 
 std::shared_ptr<const LevelData> LevelData::LoadResource(std::string_view path) {
     static std::shared_ptr<engine::scene::Content> content;
-    const std::string& root = engine::Resources::ContentRoot();
+    const std::string& root = engine::platform::Resources::ContentRoot();
     if (!content || content->Root() != root)
         content = std::make_shared<engine::scene::Content>(root);
     std::string error;

@@ -52,7 +52,7 @@ void Cars::OnCreate() {
     engine::GameObject& o = Object();
     if (engine::GameObject* icon = o.Child(0)) {
         Status = icon->GetComponent<engine::anim::Animator>();
-        iconSprite = icon->GetComponent<engine::SpriteRenderer>();
+        iconSprite = icon->GetComponent<engine::render::SpriteRenderer>();
         // The icon's state machine names its pictures; they live under Sprites/Cars/.
         if (iconSprite) iconSprite->spriteFolder = IconSpriteFolder;
     }
@@ -84,7 +84,7 @@ void Cars::OnEnable() {
         icon->ResetTrigger(StatusIds::Waiting());
         icon->ResetTrigger(StatusIds::Angry());
     }
-    if (engine::SpriteRenderer* s = IconSprite()) s->color = engine::Color::White();
+    if (engine::render::SpriteRenderer* s = IconSprite()) s->color = engine::Color::White();
 
     _timer1.Reset();
 
@@ -271,7 +271,7 @@ void Cars::Update() {
         }
     }
     if (engine::GameObject* icon = Icon()) {
-        const float upright = engine::Camera::UprightRotation();
+        const float upright = engine::render::Camera::UprightRotation();
         if (icon->Rotation() != upright) icon->SetRotation(upright);
     }
 }
@@ -419,8 +419,8 @@ void Cars::StartFading() {
         return c && c->_carStatus == CarStatus::Dead;
     };
     const engine::Color clear(1, 1, 1, 0);
-    if (engine::SpriteRenderer* body = _qr.spriteRenderer.Get()) {
-        engine::Ref<engine::SpriteRenderer> ref(body);
+    if (engine::render::SpriteRenderer* body = _qr.spriteRenderer.Get()) {
+        engine::Ref<engine::render::SpriteRenderer> ref(body);
         ViruVeveva::Helper::ChangeColor([ref] { return ref->color; },
                                         [ref](engine::Color c) { ref->color = c; }, clear,
                                         FadeOutTime,
@@ -438,8 +438,8 @@ void Cars::StartFading() {
             if (c && gm && c->_carStatus == CarStatus::Dead) gm->DestroyCar(*c);
         });
     }
-    if (engine::SpriteRenderer* icon = IconSprite()) {
-        engine::Ref<engine::SpriteRenderer> ref(icon);
+    if (engine::render::SpriteRenderer* icon = IconSprite()) {
+        engine::Ref<engine::render::SpriteRenderer> ref(icon);
         ViruVeveva::Helper::ChangeColor([ref] { return ref->color; },
                                         [ref](engine::Color c) { ref->color = c; }, clear,
                                         FadeOutTime, {}, [ref, fading] { return ref && fading(); });
@@ -455,7 +455,7 @@ void Cars::StartFading() {
 
 void Cars::SetCountPoint(bool b) {
     CountPoint = b;
-    if (engine::SpriteRenderer* s = _qr.spriteRenderer.Get()) {
+    if (engine::render::SpriteRenderer* s = _qr.spriteRenderer.Get()) {
         ITrafficLevel* gm = TrafficLevel();
         s->color = b || !gm ? engine::Color::White() : gm->NonScoringCarColor();
     }
@@ -467,8 +467,8 @@ void Cars::TurnOff() {
 }
 
 void Cars::SetSortingOrder(int order) {
-    if (engine::SpriteRenderer* s = _qr.spriteRenderer.Get()) s->sortingOrder = order;
-    if (engine::SpriteRenderer* s = IconSprite()) s->sortingOrder = order + 1;
+    if (engine::render::SpriteRenderer* s = _qr.spriteRenderer.Get()) s->sortingOrder = order;
+    if (engine::render::SpriteRenderer* s = IconSprite()) s->sortingOrder = order + 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -480,7 +480,8 @@ void Cars::OnTriggerEnter(engine::physics::Collider2D& other) {
         if (LayerChanger* lc = area.GetComponent<LayerChanger>()) {
             lc->ChangeCarLayer(*this);
             if (Shadow* sh = shadow.Get())
-                if (engine::MeshRenderer* mr = sh->meshRenderer()) lc->ChangeShadowLayer(*mr);
+                if (engine::render::MeshRenderer* mr = sh->meshRenderer())
+                    lc->ChangeShadowLayer(*mr);
             lc->ChangeCarCollisionLayer(*this);
         }
         return;
@@ -551,7 +552,8 @@ void Cars::Validate(engine::scene::ValidationContext& ctx) const {
         ctx.Report("", "a car needs a Rigidbody2D");
     if (!o.GetComponent<engine::physics::BoxCollider2D>())
         ctx.Report("", "a car needs a BoxCollider2D");
-    if (!o.GetComponent<engine::SpriteRenderer>()) ctx.Report("", "a car needs a body sprite");
+    if (!o.GetComponent<engine::render::SpriteRenderer>())
+        ctx.Report("", "a car needs a body sprite");
     if (!o.CompareTag(Constant::Tags::Vehicle)) ctx.Report("", "a car must be tagged \"Vehicle\"");
     engine::GameObject* icon = o.Child(0);
     if (!icon || !icon->GetComponent<engine::anim::Animator>())

@@ -106,7 +106,7 @@ class Cars : public engine::Behaviour {
     void SetSortingOrder(int order);
 
     engine::anim::Animator* StatusAnimator() const { return Status.Get(); }
-    engine::SpriteRenderer* BodySprite() const { return _qr.spriteRenderer.Get(); }
+    engine::render::SpriteRenderer* BodySprite() const { return _qr.spriteRenderer.Get(); }
     engine::physics::Rigidbody2D* Body() const { return _qr.rigidBody.Get(); }
     engine::physics::BoxCollider2D* BodyCollider() const { return _qr.boxCollider.Get(); }
     const UtilityMethods::WaitingClass& Timer1() const { return _timer1; }
@@ -135,7 +135,7 @@ class Cars : public engine::Behaviour {
     void OnTimer2Finished();
     /// Tells the event observer the car's status (after every change of it).
     void ReportStatus();
-    engine::SpriteRenderer* IconSprite() const { return iconSprite.Get(); }
+    engine::render::SpriteRenderer* IconSprite() const { return iconSprite.Get(); }
     engine::GameObject* Icon() const;
 
     CarStatus _carStatus = CarStatus::Normal;
@@ -145,7 +145,7 @@ class Cars : public engine::Behaviour {
     bool NoAngry = false;
     bool StopForOtherCars = true;
     engine::Ref<engine::anim::Animator> Status;
-    engine::Ref<engine::SpriteRenderer> iconSprite;
+    engine::Ref<engine::render::SpriteRenderer> iconSprite;
     UtilityMethods::WaitingClass _timer1;
     UtilityMethods::WaitingClass _timer2;
     engine::Ref<Shadow> shadow;

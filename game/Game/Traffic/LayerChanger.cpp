@@ -22,7 +22,7 @@ void LayerChanger::ChangeCarLayer(Cars& c) const {
                                                    : Constant::LayerOrder::Car_Road);
 }
 
-void LayerChanger::ChangeShadowLayer(engine::MeshRenderer& shadow) const {
+void LayerChanger::ChangeShadowLayer(engine::render::MeshRenderer& shadow) const {
     shadow.sortingOrder = roadType == RoadType::Bridge ? Constant::LayerOrder::Shadow_Bridge
                                                        : Constant::LayerOrder::Shadow_Road;
 }

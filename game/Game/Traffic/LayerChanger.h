@@ -24,7 +24,7 @@ class LayerChanger : public engine::Behaviour {
     /// Body order 6 (road) or 16 (bridge); the icon one above.
     void ChangeCarLayer(Cars& c) const;
     /// Shadow order 2 (road) or 12 (bridge).
-    void ChangeShadowLayer(engine::MeshRenderer& shadow) const;
+    void ChangeShadowLayer(engine::render::MeshRenderer& shadow) const;
     /// The car's physics layer becomes the one of CollisionLayer. An empty mask names no layer:
     /// the car keeps its layer and one error line is written.
     void ChangeCarCollisionLayer(Cars& c) const;

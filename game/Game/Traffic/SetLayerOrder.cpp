@@ -28,7 +28,7 @@ int SetLayerOrder::OrderFor(SpriteType t) {
 
 void SetLayerOrder::Apply() {
     engine::GameObject& o = Object();
-    engine::SpriteRenderer* sprite = o.GetComponent<engine::SpriteRenderer>();
+    engine::render::SpriteRenderer* sprite = o.GetComponent<engine::render::SpriteRenderer>();
     if (!sprite) {
         engine::Log::Warningf("SetLayerOrder on '{}': no sprite to order", o.Name());
         return;
@@ -41,8 +41,8 @@ void SetLayerOrder::Apply() {
     const int index = o.SiblingIndex();
     engine::GameObject* previous =
         parent && index > 0 ? parent->Child(static_cast<size_t>(index - 1)) : nullptr;
-    engine::SpriteRenderer* under =
-        previous ? previous->GetComponent<engine::SpriteRenderer>() : nullptr;
+    engine::render::SpriteRenderer* under =
+        previous ? previous->GetComponent<engine::render::SpriteRenderer>() : nullptr;
     if (!under) {
         engine::Log::Warningf(
             "SetLayerOrder on '{}': a wave needs a sprite on its previous sibling", o.Name());

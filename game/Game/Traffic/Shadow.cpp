@@ -15,20 +15,20 @@ namespace {
 constexpr float kEdgeLimit = 0.48f;
 }  // namespace
 
-std::shared_ptr<engine::Material> Shadow::DefaultMaterial() {
-    static const std::shared_ptr<const engine::Material> shared = [] {
-        auto m = std::make_shared<engine::Material>();
+std::shared_ptr<engine::render::Material> Shadow::DefaultMaterial() {
+    static const std::shared_ptr<const engine::render::Material> shared = [] {
+        auto m = std::make_shared<engine::render::Material>();
         m->name = "Shadow";
         m->color = engine::Color(0, 0, 0, ShadowAlpha);
-        m->texture = engine::SpriteLibrary::Get().Load(GradientSprite);
+        m->texture = engine::render::SpriteLibrary::Get().Load(GradientSprite);
         return m;
     }();
     // Each caller gets its own copy, so a renderer may treat it as authored and shared.
-    return std::make_shared<engine::Material>(*shared);
+    return std::make_shared<engine::render::Material>(*shared);
 }
 
-engine::Material& Shadow::material() {
-    if (engine::MeshRenderer* r = _meshRenderer.Get()) return r->GetMaterial();
+engine::render::Material& Shadow::material() {
+    if (engine::render::MeshRenderer* r = _meshRenderer.Get()) return r->GetMaterial();
     return spare;
 }
 
@@ -40,14 +40,14 @@ void Shadow::FixAplha() {
 void Shadow::Start() {
     engine::GameObject& o = Object();
     o.SetLocalPosition({0, 0, 0});
-    _meshRenderer = o.GetComponent<engine::MeshRenderer>();
+    _meshRenderer = o.GetComponent<engine::render::MeshRenderer>();
     engine::GameObject* parent = o.Parent();
     _parentCollider = parent ? parent->GetComponent<engine::physics::BoxCollider2D>() : nullptr;
 
-    if (engine::MeshRenderer* r = _meshRenderer.Get()) {
-        engine::Material& m = r->GetMaterial();  // the renderer's own copy from now on
+    if (engine::render::MeshRenderer* r = _meshRenderer.Get()) {
+        engine::render::Material& m = r->GetMaterial();  // the renderer's own copy from now on
         // Scene files give a mesh renderer a colour only; the gradient is the shadow's texture.
-        if (!m.texture) m.texture = engine::SpriteLibrary::Get().Load(GradientSprite);
+        if (!m.texture) m.texture = engine::render::SpriteLibrary::Get().Load(GradientSprite);
         hasMaterial = true;
         FixAplha();
         // The quad: vertices 0 and 1 at the body, 2 and 3 at the far end.
@@ -56,8 +56,8 @@ void Shadow::Start() {
         r->uvs = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
         if (UseCustomSortingOrder) {
             r->sortingOrder = SortingOrder;
-        } else if (engine::SpriteRenderer* body =
-                       parent ? parent->GetComponent<engine::SpriteRenderer>() : nullptr) {
+        } else if (engine::render::SpriteRenderer* body =
+                       parent ? parent->GetComponent<engine::render::SpriteRenderer>() : nullptr) {
             r->sortingOrder = body->sortingOrder - 1;
         } else {
             r->sortingOrder = Constant::LayerOrder::Shadow_Road;
@@ -98,7 +98,8 @@ void Shadow::UpdateShadow(engine::Vec3 lightPos) {
     pos[1] = e;
     pos[2] = engine::Vec3(-e.x - reach.x, -e.y - reach.y, 0);
     pos[3] = engine::Vec3(e.x - reach.x, e.y - reach.y, 0);
-    if (engine::MeshRenderer* r = _meshRenderer.Get()) r->vertices.assign(pos.begin(), pos.end());
+    if (engine::render::MeshRenderer* r = _meshRenderer.Get())
+        r->vertices.assign(pos.begin(), pos.end());
 }
 
 engine::Vec3 Shadow::GetBoundEdge(engine::Vec3 lightDir) const {
@@ -118,7 +119,7 @@ engine::Vec3 Shadow::GetBoundEdge(engine::Vec3 lightDir) const {
 }
 
 void Shadow::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!Object().GetComponent<engine::MeshRenderer>())
+    if (!Object().GetComponent<engine::render::MeshRenderer>())
         ctx.Report("", "a shadow needs a MeshRenderer on its own object");
     const engine::GameObject* parent = Object().Parent();
     if (!parent || !parent->GetComponent<engine::physics::BoxCollider2D>())

@@ -30,10 +30,10 @@ class Shadow : public engine::Behaviour {
     /// Update in Realtime
     bool DoRealtimeUpdate = true;
 
-    engine::MeshRenderer* meshRenderer() const { return _meshRenderer.Get(); }
+    engine::render::MeshRenderer* meshRenderer() const { return _meshRenderer.Get(); }
     /// This shadow's own copy of the renderer's material (a spare one while it has no
     /// renderer).
-    engine::Material& material();
+    engine::render::Material& material();
     engine::physics::BoxCollider2D* parentCollider() const { return _parentCollider.Get(); }
     /// The current quad in the shadow object's local coordinates.
     const std::array<engine::Vec3, 4>& Vertices() const { return pos; }
@@ -49,7 +49,7 @@ class Shadow : public engine::Behaviour {
     void FixAplha();
 
     /// A black material with the shadow gradient, shared by shadows built in code.
-    static std::shared_ptr<engine::Material> DefaultMaterial();
+    static std::shared_ptr<engine::render::Material> DefaultMaterial();
 
     void Start() override;
     void Update() override;
@@ -62,9 +62,9 @@ class Shadow : public engine::Behaviour {
     void Validate(engine::scene::ValidationContext& ctx) const;
 
   private:
-    engine::Ref<engine::MeshRenderer> _meshRenderer;
+    engine::Ref<engine::render::MeshRenderer> _meshRenderer;
     engine::Ref<engine::physics::BoxCollider2D> _parentCollider;
-    engine::Material spare;
+    engine::render::Material spare;
     bool hasMaterial = false;
     std::array<engine::Vec3, 4> pos{};
 };

@@ -35,7 +35,7 @@ void TrafficLight::Start() {
 void TrafficLight::Update() {
     if (!_onlyDoubleTapMode) return;
     engine::GameObject* badge = DoubleTapBadge.Get();
-    const float upright = engine::Camera::UprightRotation();
+    const float upright = engine::render::Camera::UprightRotation();
     if (badge && badge->Rotation() != upright) badge->SetRotation(upright);
 }
 
@@ -45,18 +45,18 @@ void TrafficLight::ShowDoubleTapBadge() {
     badge->SetActive(_onlyDoubleTapMode);
     if (!_onlyDoubleTapMode) return;
     // The light turns with its lane; its mark is read the right way up whatever the turn.
-    const float upright = engine::Camera::UprightRotation();
+    const float upright = engine::render::Camera::UprightRotation();
     if (badge->Rotation() != upright) badge->SetRotation(upright);
-    engine::SpriteRenderer* mark = badge->GetComponent<engine::SpriteRenderer>();
+    engine::render::SpriteRenderer* mark = badge->GetComponent<engine::render::SpriteRenderer>();
     const engine::anim::Animator* light = Light.Get();
-    const engine::SpriteRenderer* head =
-        light ? light->Object().GetComponent<engine::SpriteRenderer>() : nullptr;
+    const engine::render::SpriteRenderer* head =
+        light ? light->Object().GetComponent<engine::render::SpriteRenderer>() : nullptr;
     if (mark && head) mark->sortingOrder = head->sortingOrder;
 }
 
 void TrafficLight::NameLightSprites() {
     if (engine::anim::Animator* light = Light.Get())
-        if (auto* sprite = light->Object().GetComponent<engine::SpriteRenderer>())
+        if (auto* sprite = light->Object().GetComponent<engine::render::SpriteRenderer>())
             sprite->spriteFolder = SpriteFolder;
 }
 

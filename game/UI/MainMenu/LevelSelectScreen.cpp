@@ -29,12 +29,12 @@ constexpr float DelayStep = 0.01f;
 constexpr const char* UsingCloudKey = "UsingCloud";
 
 /// Fades a UI graphic's colour; the fade ends quietly when the graphic goes.
-void FadeGraphic(engine::Graphic* g, engine::Color to, float duration) {
+void FadeGraphic(engine::ui::Graphic* g, engine::Color to, float duration) {
     if (!g) return;
-    engine::Ref<engine::Graphic> ref(g);
+    engine::Ref<engine::ui::Graphic> ref(g);
     Helper::ChangeColor([ref] { return ref ? ref->color : engine::Color::White(); },
                         [ref](engine::Color c) {
-                            if (engine::Graphic* x = ref.Get()) x->color = c;
+                            if (engine::ui::Graphic* x = ref.Get()) x->color = c;
                         },
                         to, duration, {}, [ref] { return static_cast<bool>(ref); });
 }
@@ -43,7 +43,7 @@ void FadeGraphic(engine::Graphic* g, engine::Color to, float duration) {
 // none, so it keeps the same choice in the preference store and signs in or out itself.
 bool CloudStatus() {
     if (GameManager* gm = GameManager::Instance()) return gm->GetCloudStatus();
-    return engine::Preferences::GetInt(UsingCloudKey, 1) != 0;
+    return engine::platform::Preferences::GetInt(UsingCloudKey, 1) != 0;
 }
 
 void SetCloud(bool wasOn, bool usingCloud) {
@@ -60,7 +60,7 @@ void SetCloud(bool wasOn, bool usingCloud) {
             cloud->SignIn();
         }
     }
-    engine::Preferences::SetInt(UsingCloudKey, usingCloud ? 1 : 0);
+    engine::platform::Preferences::SetInt(UsingCloudKey, usingCloud ? 1 : 0);
 }
 
 LevelState SavedState(int index) {
@@ -78,19 +78,19 @@ std::string LevelButton::CityName() const {
 }
 
 void LevelButton::SetCityName(const std::string& name) {
-    if (engine::Text* t = CityNameText.Get()) t->text = name;
+    if (engine::ui::Text* t = CityNameText.Get()) t->text = name;
 }
 
 void LevelButton::ChangeLevelState(LevelState newState,
-                                   const std::vector<engine::SpritePtr>& starsImages) {
+                                   const std::vector<engine::render::SpritePtr>& starsImages) {
     currentLevelState = newState;
-    if (engine::Image* lock = LockedImageComponent.Get()) lock->Object().SetActive(false);
-    if (engine::Image* star = StarImageComponent.Get()) star->Object().SetActive(false);
+    if (engine::ui::Image* lock = LockedImageComponent.Get()) lock->Object().SetActive(false);
+    if (engine::ui::Image* star = StarImageComponent.Get()) star->Object().SetActive(false);
     if (newState == LevelState::Locked) {
-        if (engine::Image* lock = LockedImageComponent.Get()) lock->Object().SetActive(true);
+        if (engine::ui::Image* lock = LockedImageComponent.Get()) lock->Object().SetActive(true);
         return;
     }
-    engine::Image* star = StarImageComponent.Get();
+    engine::ui::Image* star = StarImageComponent.Get();
     if (!star) return;
     star->Object().SetActive(true);
     const int i = StateToStarIndex();
@@ -107,24 +107,24 @@ int LevelButton::StateToStarIndex() const {
 }
 
 void LevelButton::MakeButtonDull() {
-    if (engine::Text* t = CityNameText.Get()) t->color = Dull;
+    if (engine::ui::Text* t = CityNameText.Get()) t->color = Dull;
 }
 
 void LevelButton::MakeButtonBright() {
-    if (engine::Text* t = CityNameText.Get()) t->color = Bright;
+    if (engine::ui::Text* t = CityNameText.Get()) t->color = Bright;
 }
 
-std::vector<engine::Graphic*> LevelButton::GetActiveUI() const {
-    std::vector<engine::Graphic*> out;
+std::vector<engine::ui::Graphic*> LevelButton::GetActiveUI() const {
+    std::vector<engine::ui::Graphic*> out;
     out.push_back(CityNameText.Get());
     out.push_back(currentLevelState == LevelState::Locked
-                      ? static_cast<engine::Graphic*>(LockedImageComponent.Get())
-                      : static_cast<engine::Graphic*>(StarImageComponent.Get()));
+                      ? static_cast<engine::ui::Graphic*>(LockedImageComponent.Get())
+                      : static_cast<engine::ui::Graphic*>(StarImageComponent.Get()));
     return out;
 }
 
 void LevelButton::SetActiveUIColor(engine::Color color) {
-    for (engine::Graphic* g : GetActiveUI())
+    for (engine::ui::Graphic* g : GetActiveUI())
         if (g) g->color = color;
 }
 
@@ -135,13 +135,13 @@ void LevelButton::FadeIn(float duration) {
 }
 
 void LevelButton::FadeOut(float duration) {
-    for (engine::Graphic* g : GetActiveUI()) FadeGraphic(g, ClearWhite, duration);
+    for (engine::ui::Graphic* g : GetActiveUI()) FadeGraphic(g, ClearWhite, duration);
 }
 
 void LevelButton::OnPointerClick(const engine::PointerEvent&) {
     LevelSelectScreen* screen = LevelSelectScreen::Instance();
     if (!screen || !screen->Visible) return;
-    if (engine::SnapScroller* s = screen->ScrollObject.Get()) s->ScrollTo(Index);
+    if (engine::ui::SnapScroller* s = screen->ScrollObject.Get()) s->ScrollTo(Index);
 }
 
 // ---- LevelSelectScreen ----------------------------------------------------------------------
@@ -216,7 +216,7 @@ void LevelSelectScreen::OnCreate() {
 
 void LevelSelectScreen::BindButtons() {
     engine::Ref<LevelSelectScreen> self(this);
-    auto bind = [self](engine::Button* b, void (LevelSelectScreen::*handler)()) {
+    auto bind = [self](engine::ui::Button* b, void (LevelSelectScreen::*handler)()) {
         if (!b) return;
         b->AddClickListener([self, handler] {
             if (LevelSelectScreen* s = self.Get()) (s->*handler)();
@@ -257,7 +257,7 @@ int LevelSelectScreen::GetSceneNumber(int buildIndex) {
 }
 
 void LevelSelectScreen::Start() {
-    if (engine::Text* t = playText.Get()) t->text = LocalizationManager::GetMessage("play");
+    if (engine::ui::Text* t = playText.Get()) t->text = LocalizationManager::GetMessage("play");
     FitListToScreen();
 
     std::vector<engine::ObjectRef> elements;
@@ -273,7 +273,7 @@ void LevelSelectScreen::Start() {
         LastUnlockedLevel = SelectLevelIndex;
         SelectLevelIndex = -1;
     }
-    if (engine::SnapScroller* s = ScrollObject.Get()) {
+    if (engine::ui::SnapScroller* s = ScrollObject.Get()) {
         s->SetElements(elements);
         s->SetEnabled(false);
         s->SetStartingIndex(LastUnlockedLevel);
@@ -305,10 +305,10 @@ void LevelSelectScreen::Start() {
 }
 
 void LevelSelectScreen::FitListToScreen() {
-    engine::SnapScroller* s = ScrollObject.Get();
-    const engine::RectTransform* screen = GetComponent<engine::RectTransform>();
-    engine::RectTransform* list = s ? s->GetComponent<engine::RectTransform>() : nullptr;
-    engine::UIRect whole, shown;
+    engine::ui::SnapScroller* s = ScrollObject.Get();
+    const engine::ui::RectTransform* screen = GetComponent<engine::ui::RectTransform>();
+    engine::ui::RectTransform* list = s ? s->GetComponent<engine::ui::RectTransform>() : nullptr;
+    engine::ui::UIRect whole, shown;
     if (!list || !screen || !screen->ScreenRect(whole) || !list->ScreenRect(shown)) return;
     const float scale = list->Object().LocalScale().x;
     if (whole.Size().x <= 0 || shown.Size().x <= 0 || scale <= 0) return;
@@ -322,7 +322,7 @@ void LevelSelectScreen::FitListToScreen() {
 void LevelSelectScreen::Update() {
     FitListToScreen();
     if (!Visible) return;
-    engine::SnapScroller* s = ScrollObject.Get();
+    engine::ui::SnapScroller* s = ScrollObject.Get();
     if (!s || allButton.empty()) return;
     const int sel = std::clamp(s->SelectedIndex(), 0, static_cast<int>(allButton.size()) - 1);
     for (size_t i = 0; i < allButton.size(); ++i) {
@@ -337,7 +337,7 @@ void LevelSelectScreen::Update() {
         ScrollValueChanged();
         _lastSelected = sel;
     }
-    if (engine::Button* play = PlayButton.Get()) {
+    if (engine::ui::Button* play = PlayButton.Get()) {
         LevelButton* lb = allButton[static_cast<size_t>(sel)].Get();
         play->Object().SetActive(lb && lb->CurrentLevelState() != LevelState::Locked);
     }
@@ -347,28 +347,28 @@ void LevelSelectScreen::OnDestroy() {
     if (instance.Get() == this || !instance) MenuRequests::RegisterLiveLevelSelect({}, {});
 }
 
-std::vector<engine::Image*> LevelSelectScreen::ButtonImages(bool withCloud) const {
-    std::vector<engine::Button*> buttons{PlayButton.Get(), HomeButton.Get()};
+std::vector<engine::ui::Image*> LevelSelectScreen::ButtonImages(bool withCloud) const {
+    std::vector<engine::ui::Button*> buttons{PlayButton.Get(), HomeButton.Get()};
     if (withCloud) {
         buttons.push_back(CloudButtonOff.Get());
         buttons.push_back(CloudButtonOn.Get());
     }
-    std::vector<engine::Image*> out;
-    for (engine::Button* b : buttons)
+    std::vector<engine::ui::Image*> out;
+    for (engine::ui::Button* b : buttons)
         if (b)
-            if (engine::Image* im = b->GetComponent<engine::Image>()) out.push_back(im);
+            if (engine::ui::Image* im = b->GetComponent<engine::ui::Image>()) out.push_back(im);
     return out;
 }
 
 void LevelSelectScreen::Show() {
     ++phase;
-    if (engine::Image* bg = Background.Get()) {
+    if (engine::ui::Image* bg = Background.Get()) {
         if (_preloadBackground)
             bg->color = OpaqueWhite;
         else
             FadeGraphic(bg, OpaqueWhite, BGFadeDuration);
     }
-    if (engine::SnapScroller* s = ScrollObject.Get()) {
+    if (engine::ui::SnapScroller* s = ScrollObject.Get()) {
         s->SetEnabled(true);
         s->SetScrollViewEnabled(true);
     }
@@ -379,7 +379,7 @@ void LevelSelectScreen::Show() {
         if (!s || s->phase != shown) return;
         const float t = s->TextFadeInTime;
         FadeGraphic(s->Line.Get(), OpaqueWhite, t);
-        for (engine::Image* im : s->ButtonImages(true)) FadeGraphic(im, OpaqueWhite, t);
+        for (engine::ui::Image* im : s->ButtonImages(true)) FadeGraphic(im, OpaqueWhite, t);
         for (auto& b : s->allButton)
             if (LevelButton* lb = b.Get()) lb->FadeIn(t);
         Helper::WaitAndDo(t, [self, shown] {
@@ -392,7 +392,7 @@ void LevelSelectScreen::Show() {
 
 void LevelSelectScreen::Hide(float duration) {
     ++phase;
-    if (engine::SnapScroller* s = ScrollObject.Get()) {
+    if (engine::ui::SnapScroller* s = ScrollObject.Get()) {
         s->SetScrollViewEnabled(false);
         s->SetEnabled(false);
     }
@@ -405,7 +405,7 @@ void LevelSelectScreen::Hide(float duration) {
     });
     FadeGraphic(Background.Get(), ClearWhite, duration);
     FadeGraphic(Line.Get(), ClearWhite, std::min(0.1f, duration));
-    for (engine::Image* im : ButtonImages(true)) FadeGraphic(im, ClearWhite, duration);
+    for (engine::ui::Image* im : ButtonImages(true)) FadeGraphic(im, ClearWhite, duration);
     for (auto& b : allButton)
         if (LevelButton* lb = b.Get()) lb->FadeOut(duration);
     if (ToShowUI) ToShowUI = false;
@@ -413,12 +413,12 @@ void LevelSelectScreen::Hide(float duration) {
 }
 
 void LevelSelectScreen::SetAllToTransparent() {
-    auto clearAlpha = [](engine::Graphic* g) {
+    auto clearAlpha = [](engine::ui::Graphic* g) {
         if (g) g->color.a = 0;
     };
     if (!_preloadBackground) clearAlpha(Background.Get());
     clearAlpha(Line.Get());
-    for (engine::Image* im : ButtonImages(false)) clearAlpha(im);
+    for (engine::ui::Image* im : ButtonImages(false)) clearAlpha(im);
     for (auto& b : allButton)
         if (LevelButton* lb = b.Get()) lb->SetActiveUIColor(ClearWhite);
 }
@@ -427,11 +427,11 @@ void LevelSelectScreen::PlayButtonDown() {
     if (MainMenu* menu = MainMenu::Instance()) PlayMenuClip(menu->Forward, "Forward");
     const int level = ScrollObject ? ScrollObject->SelectedIndex() : 0;
     if (!GameProgress::LevelUnlocked(level)) {
-        if (engine::Button* play = PlayButton.Get()) play->Object().SetActive(false);
+        if (engine::ui::Button* play = PlayButton.Get()) play->Object().SetActive(false);
         return;
     }
     GameManager::LoadLevelAsynced(level);
-    if (engine::GraphicRaycaster* r = ParentRaycaster.Get()) r->SetEnabled(false);
+    if (engine::ui::GraphicRaycaster* r = ParentRaycaster.Get()) r->SetEnabled(false);
 }
 
 void LevelSelectScreen::OnHomeDown() {
@@ -454,8 +454,8 @@ void LevelSelectScreen::ScrollValueChanged() {
 }
 
 void LevelSelectScreen::ApplyCloudFaces() {
-    if (engine::Button* on = CloudButtonOn.Get()) on->Object().SetActive(_usingCloud);
-    if (engine::Button* off = CloudButtonOff.Get()) off->Object().SetActive(!_usingCloud);
+    if (engine::ui::Button* on = CloudButtonOn.Get()) on->Object().SetActive(_usingCloud);
+    if (engine::ui::Button* off = CloudButtonOff.Get()) off->Object().SetActive(!_usingCloud);
 }
 
 }  // namespace Veloran::MainMenu

@@ -30,9 +30,9 @@ class LevelButton : public engine::Component {
     static inline engine::Color Bright{1, 1, 1, 1};
 
     // ---- authored ----
-    engine::Ref<engine::Text> CityNameText;
-    engine::Ref<engine::Image> LockedImageComponent;
-    engine::Ref<engine::Image> StarImageComponent;
+    engine::Ref<engine::ui::Text> CityNameText;
+    engine::Ref<engine::ui::Image> LockedImageComponent;
+    engine::Ref<engine::ui::Image> StarImageComponent;
 
     SavedData::LevelState CurrentLevelState() const { return currentLevelState; }
     void SetCurrentLevelState(SavedData::LevelState s) { currentLevelState = s; }
@@ -42,14 +42,14 @@ class LevelButton : public engine::Component {
     int Index = 0;
 
     void ChangeLevelState(SavedData::LevelState newState,
-                          const std::vector<engine::SpritePtr>& starsImages);
+                          const std::vector<engine::render::SpritePtr>& starsImages);
     /// The star count of the state (ZeroStar 0 ... SixStar 6).
     int StateToStarIndex() const;
     void MakeButtonDull();
     void MakeButtonBright();
     void SetActiveUIColor(engine::Color color);
     /// The graphics in use: the label and the lock (locked) or the stars (unlocked).
-    std::vector<engine::Graphic*> GetActiveUI() const;
+    std::vector<engine::ui::Graphic*> GetActiveUI() const;
     void FadeIn(float duration);
     void FadeOut(float duration);
 
@@ -81,22 +81,22 @@ class LevelSelectScreen : public engine::Component {
     static void SelectLevel(int buildIndex) { MenuRequests::SelectLevel(buildIndex); }
 
     // ---- authored ----
-    engine::Ref<engine::GraphicRaycaster> ParentRaycaster;
+    engine::Ref<engine::ui::GraphicRaycaster> ParentRaycaster;
     bool VisibleOnStart = false;
-    engine::Ref<engine::Button> PlayButton;
-    engine::Ref<engine::Button> HomeButton;
-    engine::Ref<engine::Button> CloudButtonOn;
-    engine::Ref<engine::Button> CloudButtonOff;
-    engine::Ref<engine::Text> playText;
+    engine::Ref<engine::ui::Button> PlayButton;
+    engine::Ref<engine::ui::Button> HomeButton;
+    engine::Ref<engine::ui::Button> CloudButtonOn;
+    engine::Ref<engine::ui::Button> CloudButtonOff;
+    engine::Ref<engine::ui::Text> playText;
     engine::Ref<LevelButton> FirstButton;
-    engine::Ref<engine::RectTransform> LevelListBox;
-    engine::Ref<engine::SnapScroller> ScrollObject;
+    engine::Ref<engine::ui::RectTransform> LevelListBox;
+    engine::Ref<engine::ui::SnapScroller> ScrollObject;
     engine::Color DullLevelButton{0.75f, 0.72f, 0.85f, 1};
     engine::Color BrightLevelButton{1, 1, 1, 1};
     /// Star pictures by star count 0 to 6.
-    std::vector<engine::SpritePtr> StarsSprites;
-    engine::Ref<engine::Image> Background;
-    engine::Ref<engine::Image> Line;
+    std::vector<engine::render::SpritePtr> StarsSprites;
+    engine::Ref<engine::ui::Image> Background;
+    engine::Ref<engine::ui::Image> Line;
     float BGFadeDuration = 1.0f;
     float TextFadeInWait = 1.5f;
     float TextFadeInTime = 1.0f;
@@ -146,7 +146,7 @@ class LevelSelectScreen : public engine::Component {
 
     void ApplyCloudFaces();
     void BindButtons();
-    std::vector<engine::Image*> ButtonImages(bool withCloud) const;
+    std::vector<engine::ui::Image*> ButtonImages(bool withCloud) const;
 };
 
 ENGINE_COMPONENT(LevelButton);

@@ -12,18 +12,18 @@ constexpr const char* UsingCloudKey = "UsingCloud";
 }
 
 void LogoScreen::Start() {
-    if (engine::Image* img = Loading.Get()) img->Object().SetActive(false);
+    if (engine::ui::Image* img = Loading.Get()) img->Object().SetActive(false);
     StartRoutine(Run());
 }
 
 engine::Routine LogoScreen::Run() {
-    if (engine::Image* img = Loading.Get()) {
+    if (engine::ui::Image* img = Loading.Get()) {
         img->color = _clear;
         img->Object().SetActive(true);
-        engine::Ref<engine::Image> ref(img);
+        engine::Ref<engine::ui::Image> ref(img);
         ViruVeveva::Helper::ChangeColor([ref] { return ref ? ref->color : _clear; },
                                         [ref](engine::Color c) {
-                                            if (engine::Image* x = ref.Get()) x->color = c;
+                                            if (engine::ui::Image* x = ref.Get()) x->color = c;
                                         },
                                         {1, 1, 1, 1}, FadeTime, {},
                                         [ref] { return static_cast<bool>(ref); });
@@ -34,8 +34,8 @@ engine::Routine LogoScreen::Run() {
         co_return;
     }
     // With the cloud save switched off there is nothing to wait for.
-    const bool cloudOff = engine::Preferences::HasKey(UsingCloudKey) &&
-                          engine::Preferences::GetInt(UsingCloudKey, 1) == 0;
+    const bool cloudOff = engine::platform::Preferences::HasKey(UsingCloudKey) &&
+                          engine::platform::Preferences::GetInt(UsingCloudKey, 1) == 0;
     loadLevel->SetAllowActivation(cloudOff);
     co_await engine::Wait::Seconds(WaitTime);
     loadLevel->SetAllowActivation(true);

@@ -16,7 +16,7 @@ class LogoScreen : public engine::Component {
     static constexpr float WaitTime = 5.0f;
 
     // ---- authored ----
-    engine::Ref<engine::Image> Loading;
+    engine::Ref<engine::ui::Image> Loading;
 
     /// The main-menu scene being loaded (none before the first frame).
     const std::shared_ptr<engine::AsyncLoad>& LoadOperation() const { return loadLevel; }

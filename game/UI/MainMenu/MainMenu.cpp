@@ -28,17 +28,17 @@ constexpr float DefaultExitWindow = 2.0f;
 // The cover is a world sprite or a UI graphic; these reach whichever it has.
 engine::Color CoverColor(const engine::ObjectRef& cover) {
     if (engine::GameObject* o = cover.Get()) {
-        if (auto* s = o->GetComponent<engine::SpriteRenderer>()) return s->color;
-        if (auto* g = o->GetComponent<engine::Graphic>()) return g->color;
+        if (auto* s = o->GetComponent<engine::render::SpriteRenderer>()) return s->color;
+        if (auto* g = o->GetComponent<engine::ui::Graphic>()) return g->color;
     }
     return engine::Color::White();
 }
 
 void SetCoverColor(const engine::ObjectRef& cover, engine::Color c) {
     if (engine::GameObject* o = cover.Get()) {
-        if (auto* s = o->GetComponent<engine::SpriteRenderer>())
+        if (auto* s = o->GetComponent<engine::render::SpriteRenderer>())
             s->color = c;
-        else if (auto* g = o->GetComponent<engine::Graphic>())
+        else if (auto* g = o->GetComponent<engine::ui::Graphic>())
             g->color = c;
     }
 }
@@ -55,12 +55,12 @@ void MainMenu::OnCreate() {
     if (SoundManager* sound = SoundManager::Instance()) sound->OnMainMenuStart();
 
     engine::Ref<MainMenu> self(this);
-    if (engine::Button* play = PlayBtn.Get())
+    if (engine::ui::Button* play = PlayBtn.Get())
         play->AddClickListener([self] {
             if (MainMenu* m = self.Get()) m->OnPlayDown();
         });
     // The switch answers every press: while the sound is off it is not interactable.
-    if (engine::Button* sound = SoundBtn.Get())
+    if (engine::ui::Button* sound = SoundBtn.Get())
         sound->AddPressListener([self] {
             if (MainMenu* m = self.Get()) m->OnSoundDown();
         });
@@ -74,7 +74,7 @@ void MainMenu::Start() {
         else
             engine::Log::Error("MainMenu: no ScreenFaderTemplate to create the screen fader");
     }
-    if (engine::Button* b = SoundBtn.Get()) b->interactable = !SoundManager::Muted();
+    if (engine::ui::Button* b = SoundBtn.Get()) b->interactable = !SoundManager::Muted();
 }
 
 void MainMenu::Update() {
@@ -107,7 +107,7 @@ void MainMenu::OnPlayDown() {
         return;
     }
     GameManager::LoadLevelAsynced(0);
-    if (engine::GraphicRaycaster* r = ParentRaycaster.Get()) r->SetEnabled(false);
+    if (engine::ui::GraphicRaycaster* r = ParentRaycaster.Get()) r->SetEnabled(false);
 }
 
 void MainMenu::LoadTutorial() {
@@ -116,12 +116,12 @@ void MainMenu::LoadTutorial() {
 
 void MainMenu::QuitGame() {
     engine::Log::Info("MainMenu: quitting");
-    engine::Platform::RequestQuit();
+    engine::platform::RequestQuit();
 }
 
 void MainMenu::OnSoundDown() {
     const bool m = SoundManager::Muted();
-    if (engine::Button* b = SoundBtn.Get()) b->interactable = m;
+    if (engine::ui::Button* b = SoundBtn.Get()) b->interactable = m;
     SoundManager::SetMuted(!m);
 }
 

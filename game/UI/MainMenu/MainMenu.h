@@ -17,12 +17,12 @@ namespace Veloran::MainMenu {
 class MainMenu : public ViruVeveva::Singleton<MainMenu> {
   public:
     // ---- authored ----
-    engine::Ref<engine::GraphicRaycaster> ParentRaycaster;
+    engine::Ref<engine::ui::GraphicRaycaster> ParentRaycaster;
     std::shared_ptr<const engine::Template> ScreenFaderTemplate;
     /// The sound switch; interactable exactly while the sound is on.
-    engine::Ref<engine::Button> SoundBtn;
+    engine::Ref<engine::ui::Button> SoundBtn;
     /// The play button (its click runs OnPlayDown).
-    engine::Ref<engine::Button> PlayBtn;
+    engine::Ref<engine::ui::Button> PlayBtn;
     /// Hides the menu while it comes back from level select: a sprite or a UI graphic.
     engine::ObjectRef Cover;
     float FadeDuration = 0.5f;

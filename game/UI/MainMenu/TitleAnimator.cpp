@@ -43,7 +43,7 @@ void MainMenu_TitleAnimator::LoopAnimation(int i) {
     Helper::WaitAndDo(waitTimeForNextWord + FinishDelay, [end] {
         if (engine::GameObject* o = end.Get()) o->SetActive(true);
     });
-    engine::SpriteRenderer* road = RoadRenderer.Get();
+    engine::render::SpriteRenderer* road = RoadRenderer.Get();
     if (!road) return;
     if (auto* anim = road->GetComponent<engine::anim::Animator>()) anim->SetEnabled(false);
     if (RoadSprite) road->sprite = RoadSprite;
@@ -57,12 +57,12 @@ void MainMenu_TitleAnimator::LoopAnimation(int i) {
 }
 
 void MainMenu_TitleAnimator::LoopRoadColor(int i) {
-    engine::SpriteRenderer* road = RoadRenderer.Get();
+    engine::render::SpriteRenderer* road = RoadRenderer.Get();
     if (!road || i < 0 || i >= static_cast<int>(RoadColors.size())) return;
-    engine::Ref<engine::SpriteRenderer> r(road);
+    engine::Ref<engine::render::SpriteRenderer> r(road);
     Helper::ChangeColor([r] { return r ? r->color : engine::Color::White(); },
                         [r](engine::Color c) {
-                            if (engine::SpriteRenderer* x = r.Get()) x->color = c;
+                            if (engine::render::SpriteRenderer* x = r.Get()) x->color = c;
                         },
                         RoadColors[static_cast<size_t>(i)], RoadColorDuration, {},
                         [r] { return static_cast<bool>(r); });

@@ -21,8 +21,8 @@ class MainMenu_TitleAnimator : public engine::Component {
     std::vector<engine::Ref<engine::anim::Animator>> AllAnimators;
     engine::ObjectRef ActivateAtEnd;
     float waitTimeForNextWord = 0.3f;
-    engine::Ref<engine::SpriteRenderer> RoadRenderer;
-    engine::SpritePtr RoadSprite;
+    engine::Ref<engine::render::SpriteRenderer> RoadRenderer;
+    engine::render::SpritePtr RoadSprite;
     float RoadColorDuration = 3.0f;
     std::vector<engine::Color> RoadColors;
 

@@ -131,7 +131,7 @@ std::optional<std::string> WriteFileAtomically(const fs::path& folder, std::stri
                                                const std::vector<std::uint8_t>& bytes) {
     std::string error;
     const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (engine::Platform::WriteFileAtomic((folder / fs::path(fileName)).string(), contents, &error))
+    if (engine::platform::WriteFileAtomic((folder / fs::path(fileName)).string(), contents, &error))
         return std::nullopt;
     return error;
 }
@@ -154,8 +154,8 @@ bool KeepUnreadable(const fs::path& folder, std::string_view fileName, const Fil
     std::string error;
     const std::optional<std::string> kept =
         leaveInPlace
-            ? engine::Platform::CopyAside(path, GameSaveFile::UnreadableSuffix, bytes, &error)
-            : engine::Platform::MoveAside(path, GameSaveFile::UnreadableSuffix, &error);
+            ? engine::platform::CopyAside(path, GameSaveFile::UnreadableSuffix, bytes, &error)
+            : engine::platform::MoveAside(path, GameSaveFile::UnreadableSuffix, &error);
     if (!kept) {
         engine::Log::Errorf("Could not keep the unreadable \"{}\" aside: {}", fileName, error);
         return false;
@@ -213,8 +213,8 @@ std::optional<GameSaveArray> GameSaveFile::Load(
     const std::function<bool(const GameSaveArray&)>& usable) {
     const std::string backupName = BackupName(fileName);
     // A save killed half-way leaves its temporary file; the stored files are whole either way.
-    engine::Platform::RemoveLeftoverTempFiles((folder / fs::path(fileName)).string());
-    engine::Platform::RemoveLeftoverTempFiles((folder / fs::path(backupName)).string());
+    engine::platform::RemoveLeftoverTempFiles((folder / fs::path(fileName)).string());
+    engine::platform::RemoveLeftoverTempFiles((folder / fs::path(backupName)).string());
 
     FileRead main = ReadStoredFile(folder / fs::path(fileName), names);
     CheckUsable(main, usable, folder / fs::path(fileName));

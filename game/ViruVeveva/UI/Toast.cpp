@@ -25,18 +25,18 @@ void Toast::ShowNotification(const std::string& text) {
     instance->Show();
 }
 
-engine::Text* Toast::Text() {
-    if (!_text) _text = Object().GetComponentInChildren<engine::Text>(true);
+engine::ui::Text* Toast::Text() {
+    if (!_text) _text = Object().GetComponentInChildren<engine::ui::Text>(true);
     return _text.Get();
 }
 
 void Toast::SetText(const std::string& text) {
-    if (engine::Text* label = Text()) label->text = text;
+    if (engine::ui::Text* label = Text()) label->text = text;
 }
 
 void Toast::Start() {
     // The backdrop may sit outside the toast's object: hide it with the toast.
-    if (engine::Image* backdrop = Background.Get()) {
+    if (engine::ui::Image* backdrop = Background.Get()) {
         if (backgroundAlpha < 0) backgroundAlpha = backdrop->color.a;
         backdrop->color.a = 0;
     }
@@ -44,15 +44,15 @@ void Toast::Start() {
 }
 
 void Toast::SetAlpha(float alpha) {
-    if (engine::Text* label = Text()) label->color.a = alpha;
-    if (engine::Image* backdrop = Background.Get()) {
+    if (engine::ui::Text* label = Text()) label->color.a = alpha;
+    if (engine::ui::Image* backdrop = Background.Get()) {
         if (backgroundAlpha < 0) backgroundAlpha = backdrop->color.a;
         backdrop->color.a = backgroundAlpha * alpha;
     }
 }
 
 void Toast::Show() {
-    engine::Text* label = Text();
+    engine::ui::Text* label = Text();
     if (!label) {
         engine::Log::Warning("Toast: no text component to show");
         return;
@@ -70,7 +70,7 @@ engine::Routine Toast::FadeOut() {
     } else {
         co_await engine::Wait::Seconds(Wait);
     }
-    engine::Text* label = Text();
+    engine::ui::Text* label = Text();
     if (!label) co_return;
     const float startAlpha = label->color.a;
     float time = 0;
@@ -81,11 +81,11 @@ engine::Routine Toast::FadeOut() {
         co_await engine::Wait::NextFrame();
     }
     SetAlpha(0);
-    if (engine::Text* shown = Text()) shown->Object().SetActive(false);
+    if (engine::ui::Text* shown = Text()) shown->Object().SetActive(false);
 }
 
 void Toast::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!ctx.Object().GetComponentInChildren<engine::Text>(true)) {
+    if (!ctx.Object().GetComponentInChildren<engine::ui::Text>(true)) {
         ctx.Report("", "needs a Text on its object or a child (the message)");
     }
 }

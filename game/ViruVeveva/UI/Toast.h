@@ -24,7 +24,7 @@ class Toast : public Singleton<Toast> {
     /// Count the wait and the fade in real time, so a toast also fades while paused.
     bool IgnoreTimeScale = false;
     /// The backdrop under the text; optional.
-    engine::Ref<engine::Image> Background;
+    engine::Ref<engine::ui::Image> Background;
 
     /// Shows the instance's current message.
     static void ShowNotification();
@@ -33,7 +33,7 @@ class Toast : public Singleton<Toast> {
 
     void SetText(const std::string& text);
     /// The message's text component (this object's or a child's), looked up once.
-    engine::Text* Text();
+    engine::ui::Text* Text();
 
     void Start() override;
 
@@ -46,7 +46,7 @@ class Toast : public Singleton<Toast> {
     void Validate(engine::scene::ValidationContext& ctx) const;
 
   private:
-    engine::Ref<engine::Text> _text;
+    engine::Ref<engine::ui::Text> _text;
     float backgroundAlpha = -1;  // the backdrop's authored alpha, read on first show
 
     void Show();

@@ -13,7 +13,7 @@ float CameraResize::FittedSize(float size, float screenAspect, float target, boo
 }
 
 void CameraResize::Start() {
-    engine::Camera* camera = GetComponent<engine::Camera>();
+    engine::render::Camera* camera = GetComponent<engine::render::Camera>();
     if (!camera) {
         engine::Log::Errorf("CameraResize on \"{}\": no camera on the object", Object().Name());
         return;
@@ -23,12 +23,14 @@ void CameraResize::Start() {
 }
 
 void CameraResize::Update() {
-    if (engine::Screen::Width() != fittedWidth || engine::Screen::Height() != fittedHeight) Fit();
+    if (engine::render::Screen::Width() != fittedWidth ||
+        engine::render::Screen::Height() != fittedHeight)
+        Fit();
 }
 
 void CameraResize::Fit() {
-    engine::Camera* camera = GetComponent<engine::Camera>();
-    const int w = engine::Screen::Width(), h = engine::Screen::Height();
+    engine::render::Camera* camera = GetComponent<engine::render::Camera>();
+    const int w = engine::render::Screen::Width(), h = engine::render::Screen::Height();
     if (!camera || authoredSize <= 0 || h <= 0) return;
     fittedWidth = w;
     fittedHeight = h;
@@ -37,7 +39,7 @@ void CameraResize::Fit() {
 }
 
 void CameraResize::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!ctx.Object().GetComponent<engine::Camera>()) ctx.Report("", "needs a Camera");
+    if (!ctx.Object().GetComponent<engine::render::Camera>()) ctx.Report("", "needs a Camera");
     if (targetAspect <= 0) ctx.Report("targetAspect", "must be above 0");
 }
 

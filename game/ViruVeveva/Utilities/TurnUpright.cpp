@@ -22,7 +22,7 @@ TurnUpright::Fit TurnUpright::FitFor(float size, float turn, float screenAspect)
 }
 
 void TurnUpright::Start() {
-    engine::Camera* camera = GetComponent<engine::Camera>();
+    engine::render::Camera* camera = GetComponent<engine::render::Camera>();
     if (!camera) {
         engine::Log::Errorf("TurnUpright on \"{}\": no camera on the object", Object().Name());
         return;
@@ -34,12 +34,14 @@ void TurnUpright::Start() {
 }
 
 void TurnUpright::Update() {
-    if (engine::Screen::Width() != fittedWidth || engine::Screen::Height() != fittedHeight) Apply();
+    if (engine::render::Screen::Width() != fittedWidth ||
+        engine::render::Screen::Height() != fittedHeight)
+        Apply();
 }
 
 void TurnUpright::Apply() {
-    engine::Camera* camera = GetComponent<engine::Camera>();
-    const int w = engine::Screen::Width(), h = engine::Screen::Height();
+    engine::render::Camera* camera = GetComponent<engine::render::Camera>();
+    const int w = engine::render::Screen::Width(), h = engine::render::Screen::Height();
     if (!camera || authoredSize <= 0 || h <= 0) return;
     fittedWidth = w;
     fittedHeight = h;
@@ -53,7 +55,7 @@ void TurnUpright::Apply() {
 }
 
 void TurnUpright::Validate(engine::scene::ValidationContext& ctx) const {
-    if (!ctx.Object().GetComponent<engine::Camera>()) ctx.Report("", "needs a Camera");
+    if (!ctx.Object().GetComponent<engine::render::Camera>()) ctx.Report("", "needs a Camera");
     if (reach < 0) ctx.Report("reach", "must be 0 or above");
     if (topBand < 0 || topBand >= 0.5f) ctx.Report("topBand", "must be at least 0 and below 0.5");
 }

@@ -4,7 +4,7 @@
 // as this one is tall would show (the same half-height of the map, the same reach to its sides),
 // so an upright phone sees the whole city instead of its middle third. The fit is made on the
 // first frame and again whenever the screen changes shape; things that must read upright (car
-// icons, light badges) follow `engine::Camera::UprightRotation()`.
+// icons, light badges) follow `engine::render::Camera::UprightRotation()`.
 #include "engine/core/core.h"
 #include "engine/scene/scene.h"
 

@@ -105,7 +105,7 @@ void GameProgress::Load(int totalLevels, bool useCloud) {
     // A file that holds no level states (another kind of file in its place) is no progress:
     // it gives way to the backup like a damaged one, so the next save cannot copy it over.
     const std::optional<GameSaveArray> record = GameSaveFile::Load(
-        engine::Platform::DataFolder(), FileName, SaveFileNames,
+        engine::platform::DataFolder(), FileName, SaveFileNames,
         [](const GameSaveArray& stored) { return stored.GetEnumValues(0).has_value(); });
     if (record) {
         const std::vector<LevelState> stored = FromStoredValues(record->GetEnumValues(0).value());
@@ -127,7 +127,7 @@ bool GameProgress::Save(bool useCloud) {
     const GameSaveArray record({SaveValue(ToStoredValues(*StarsReceived))});
     // The previous file becomes the backup (only when it is readable), then the new one
     // replaces it in one step, so a crash leaves one whole file or the other.
-    if (!GameSaveFile::Save(engine::Platform::DataFolder(), FileName, record, SaveFileNames,
+    if (!GameSaveFile::Save(engine::platform::DataFolder(), FileName, record, SaveFileNames,
                             SaveBackup::KeepPrevious)) {
         return false;
     }

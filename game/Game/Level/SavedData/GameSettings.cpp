@@ -25,7 +25,7 @@ void GameSettings::SetColorBlindMode(bool value) {
 
 void GameSettings::Load() {
     _colorBlindMode = false;
-    if (auto record = GameSaveFile::Load(engine::Platform::DataFolder(), FileName, SaveFileNames)) {
+    if (auto record = GameSaveFile::Load(engine::platform::DataFolder(), FileName, SaveFileNames)) {
         if (auto flag = record->GetBool(0)) {
             _colorBlindMode = *flag;
         } else {
@@ -36,7 +36,7 @@ void GameSettings::Load() {
 }
 
 bool GameSettings::Save() {
-    return GameSaveFile::Save(engine::Platform::DataFolder(), FileName,
+    return GameSaveFile::Save(engine::platform::DataFolder(), FileName,
                               GameSaveArray({SaveValue(_colorBlindMode)}), SaveFileNames);
 }
 
