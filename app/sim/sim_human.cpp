@@ -27,6 +27,14 @@ float Dot(engine::Vec2 a, engine::Vec2 b) {
     return a.x * b.x + a.y * b.y;
 }
 
+/// Whether two courses (points along a road) come closer than HumanBot::MeetDistance.
+bool CoursesMeet(const std::vector<engine::Vec2>& a, const std::vector<engine::Vec2>& b) {
+    for (const engine::Vec2& p : a)
+        for (const engine::Vec2& q : b)
+            if (engine::Vec2::Distance(p, q) < HumanBot::MeetDistance) return true;
+    return false;
+}
+
 }  // namespace
 
 HumanBot::HumanBot(engine::Engine& e, Pointer& pointer, unsigned seed)
@@ -95,15 +103,7 @@ double HumanBot::BlockedUntil(const engine::GameObject* light,
     double until = 0;
     for (const Opening& o : openings) {
         if (o.light.Get() == light || o.until <= until) continue;
-        bool meet = false;
-        for (const engine::Vec2& p : course) {
-            for (const engine::Vec2& q : o.course)
-                if (engine::Vec2::Distance(p, q) < MeetDistance) {
-                    meet = true;
-                    break;
-                }
-            if (meet) break;
-        }
+        const bool meet = CoursesMeet(course, o.course);
         if (meet) until = o.until;
     }
     return until;
@@ -306,27 +306,11 @@ double HumanBot::CloseDue(const Green& g,
     // a police car waiting at a red light across this green's road
     for (const Vip& v : vips) {
         if (!v.waitingAtLight || v.lane == g.lane) continue;
-        bool meet = false;
-        for (const engine::Vec2& p : v.road) {
-            for (const engine::Vec2& q : g.course)
-                if (engine::Vec2::Distance(p, q) < MeetDistance) {
-                    meet = true;
-                    break;
-                }
-            if (meet) break;
-        }
+        const bool meet = CoursesMeet(v.road, g.course);
         if (meet) cue = std::min(cue, std::max(g.openedAt, v.since) + VipGreen);
     }
     for (const std::vector<engine::Vec2>& course : waitingCourses) {
-        bool meet = false;
-        for (const engine::Vec2& p : course) {
-            for (const engine::Vec2& q : g.course)
-                if (engine::Vec2::Distance(p, q) < MeetDistance) {
-                    meet = true;
-                    break;
-                }
-            if (meet) break;
-        }
+        const bool meet = CoursesMeet(course, g.course);
         if (meet) {
             cue = std::min(cue, g.openedAt + LongestGreen);
             break;
@@ -530,9 +514,7 @@ void HumanBot::Think(double now) {
     std::vector<std::vector<engine::Vec2>> held;
     auto acrossHeld = [&](const std::vector<engine::Vec2>& course) {
         for (const std::vector<engine::Vec2>& road : held)
-            for (const engine::Vec2& p : course)
-                for (const engine::Vec2& q : road)
-                    if (engine::Vec2::Distance(p, q) < MeetDistance) return true;
+            if (CoursesMeet(course, road)) return true;
         return false;
     };
     for (size_t i = 0; i < waiters.size(); ++i) {
